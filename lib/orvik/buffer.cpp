@@ -1,0 +1,56 @@
+// Growable byte buffer; contracts in buffer.hpp.
+#include "buffer.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+void *orvik_realloc(void *, void *block, size_t length) {
+  if (length == 0) {
+    std::free(block);
+    return nullptr;
+  }
+  return std::realloc(block, length);
+}
+
+void *orvik_xrealloc(void *ctx, void *block, size_t length) {
+  void *p = orvik_realloc(ctx, block, length);
+  if (!p && length != 0) {
+    std::fputs("Virtual memory exhausted.\n", stderr);
+    std::abort();
+  }
+  return p;
+}
+
+void orvik_buffer_init(orvik_buffer *buffer) { orvik_buffer_init_realloc(buffer, nullptr, orvik_realloc); }
+
+void orvik_buffer_init_realloc(orvik_buffer *buffer, void *realloc_ctx, orvik_realloc_func *realloc) {
+  buffer->contents = nullptr;
+  buffer->alloc = 0;
+  buffer->realloc_ctx = realloc_ctx;
+  buffer->realloc = realloc;
+  buffer->size = 0;
+}
+
+int orvik_buffer_grow(orvik_buffer *buffer, size_t length) {
+  constexpr size_t limit = UINT32_MAX;
+  if (length > limit - buffer->size) return 0;
+  size_t needed = buffer->size + length;
+  if (needed <= buffer->alloc) return 1;
+  // Doubling keeps the cost of appending one byte at a time constant.
+  size_t alloc = buffer->alloc < 64 ? 64 : buffer->alloc;
+  while (alloc < needed) alloc = alloc > limit / 2 ? limit : alloc * 2;
+  void *p = buffer->realloc(buffer->realloc_ctx, buffer->contents, alloc);
+  if (!p) return 0;
+  buffer->contents = static_cast<uint8_t *>(p);
+  buffer->alloc = alloc;
+  return 1;
+}
+
+void orvik_buffer_reset(orvik_buffer *buffer) { buffer->size = 0; }
+
+void orvik_buffer_clear(orvik_buffer *buffer) {
+  if (buffer->contents) buffer->realloc(buffer->realloc_ctx, buffer->contents, 0);
+  buffer->contents = nullptr;
+  buffer->alloc = 0;
+  buffer->size = 0;
+}

@@ -1,0 +1,41 @@
+// A growable byte buffer. Callers append at contents[size] themselves while
+// size < alloc, and keep offsets into it, never addresses: growth may move
+// contents.
+#ifndef ORVIK_BUFFER_HPP
+#define ORVIK_BUFFER_HPP
+
+#include <cstddef>
+#include <cstdint>
+
+// Resizes block to `length` bytes (a new block when it is null, freeing it
+// when length is 0); returns the block, or null when memory is short.
+typedef void *orvik_realloc_func(void *ctx, void *block, size_t length);
+
+struct orvik_buffer {
+  uint8_t *contents;
+  size_t alloc;
+  void *realloc_ctx;
+  orvik_realloc_func *realloc;
+  size_t size;
+};
+
+// The standard allocator; returns null when memory is short.
+void *orvik_realloc(void *ctx, void *block, size_t length);
+// The standard allocator; on failure prints "Virtual memory exhausted.\n"
+// on standard error and aborts.
+void *orvik_xrealloc(void *ctx, void *block, size_t length);
+
+// An empty buffer using orvik_realloc.
+void orvik_buffer_init(orvik_buffer *buffer);
+// An empty buffer using the given function and context.
+void orvik_buffer_init_realloc(orvik_buffer *buffer, void *realloc_ctx, orvik_realloc_func *realloc);
+// Makes room for `length` more bytes after size, growing geometrically.
+// Returns 0, leaving the buffer as it was, when memory is short or the size
+// would pass UINT32_MAX (every length the tools handle is 32-bit).
+int orvik_buffer_grow(orvik_buffer *buffer, size_t length);
+// Empties the buffer, keeping its storage.
+void orvik_buffer_reset(orvik_buffer *buffer);
+// Frees the storage; the buffer is empty afterwards.
+void orvik_buffer_clear(orvik_buffer *buffer);
+
+#endif

@@ -1,0 +1,37 @@
+// Hash algorithm descriptors: one constant table per algorithm, a context
+// that lives in the caller's memory, and the null-terminated list of all
+// algorithms the library offers.
+#ifndef ORVIK_HASH_HPP
+#define ORVIK_HASH_HPP
+
+#include <cstdint>
+
+// Starts a new message in the `context_size` bytes at ctx.
+typedef void orvik_hash_init_func(void *ctx);
+// Adds `length` bytes (any number, zero included) to the message.
+typedef void orvik_hash_update_func(void *ctx, uint32_t length, const uint8_t *data);
+// Writes the leading `length` bytes (at most `digest_size`) of the message's
+// digest to dst and starts a new message, so no further init is needed.
+typedef void orvik_hash_digest_func(void *ctx, uint32_t length, uint8_t *dst);
+
+struct orvik_hash {
+  const char *name;
+  unsigned context_size;
+  unsigned digest_size;
+  unsigned block_size;
+  orvik_hash_init_func *init;
+  orvik_hash_update_func *update;
+  orvik_hash_digest_func *digest;
+};
+
+extern const orvik_hash orvik_md5;
+extern const orvik_hash orvik_sha1;
+extern const orvik_hash orvik_sha224;
+extern const orvik_hash orvik_sha256;
+extern const orvik_hash orvik_sha384;
+extern const orvik_hash orvik_sha512;
+
+// md5, sha1, sha224, sha256, sha384, sha512, then a null pointer.
+extern const orvik_hash *const orvik_hashes[];
+
+#endif

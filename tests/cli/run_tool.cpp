@@ -1,0 +1,148 @@
+// Child-process runner for the command-line tests; see run_tool.hpp.
+#include "run_tool.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+extern char **environ;
+
+std::string bin_path(const std::string &program) { return std::string(ORVIK_BIN_DIR) + "/" + program; }
+
+std::string fixture_path(const std::string &name) { return std::string(ORVIK_FIXTURE_DIR) + "/" + name; }
+
+std::string read_file_bytes(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+static double now_seconds() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+tool_result run_tool(const tool_call &call) {
+  tool_result r;
+  // A child that exits without reading all its input must not kill us.
+  signal(SIGPIPE, SIG_IGN);
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC)) {
+    r.err = "pipe failed";
+    return r;
+  }
+  std::string path = bin_path(call.program);
+  std::vector<std::string> argv_s{path};
+  argv_s.insert(argv_s.end(), call.args.begin(), call.args.end());
+  std::vector<char *> argv;
+  for (auto &a : argv_s) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_s;
+  for (char **e = environ; *e; e++) env_s.emplace_back(*e);
+  env_s.insert(env_s.end(), call.env.begin(), call.env.end());
+  std::vector<char *> envp;
+  for (auto &e : env_s) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    if (!call.stdin_path.empty()) {
+      int fd = open(call.stdin_path.c_str(), O_RDONLY);
+      if (fd < 0) _exit(126);
+      dup2(fd, 0);
+    } else {
+      dup2(in_pipe[0], 0);
+    }
+    if (call.close_stdout) {
+      close(1);
+    } else if (!call.stdout_path.empty()) {
+      int fd = open(call.stdout_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      if (fd < 0) _exit(126);
+      dup2(fd, 1);
+    } else {
+      dup2(out_pipe[1], 1);
+    }
+    dup2(err_pipe[1], 2);
+    execve(path.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  int in_fd = in_pipe[1];
+  size_t written = 0;
+  if (call.input.empty() || !call.stdin_path.empty()) {
+    close(in_fd);
+    in_fd = -1;
+  } else {
+    fcntl(in_fd, F_SETFL, O_NONBLOCK);
+  }
+  int out_fd = out_pipe[0], err_fd = err_pipe[0];
+  double deadline = now_seconds() + call.timeout_seconds;
+  bool killed = false;
+  char buf[65536];
+  while (out_fd >= 0 || err_fd >= 0) {
+    pollfd fds[3];
+    int n = 0;
+    if (out_fd >= 0) fds[n++] = {out_fd, POLLIN, 0};
+    if (err_fd >= 0) fds[n++] = {err_fd, POLLIN, 0};
+    if (in_fd >= 0) fds[n++] = {in_fd, POLLOUT, 0};
+    int left_ms = static_cast<int>((deadline - now_seconds()) * 1000);
+    if (left_ms <= 0) {
+      kill(pid, SIGKILL);
+      killed = true;
+      break;
+    }
+    if (poll(fds, n, left_ms) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < n; i++) {
+      if (!fds[i].revents) continue;
+      int fd = fds[i].fd;
+      if (fd == in_fd) {
+        ssize_t w = write(in_fd, call.input.data() + written, call.input.size() - written);
+        if (w > 0) written += w;
+        if (w < 0 && errno != EAGAIN && errno != EINTR) written = call.input.size();
+        if (written == call.input.size()) {
+          close(in_fd);
+          in_fd = -1;
+        }
+      } else {
+        ssize_t got = read(fd, buf, sizeof buf);
+        if (got > 0) {
+          (fd == out_fd ? r.out : r.err).append(buf, got);
+        } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+          close(fd);
+          (fd == out_fd ? out_fd : err_fd) = -1;
+        }
+      }
+    }
+  }
+  if (in_fd >= 0) close(in_fd);
+  if (out_fd >= 0) close(out_fd);
+  if (err_fd >= 0) close(err_fd);
+  int ws = 0;
+  while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
+  }
+  if (killed)
+    r.status = -2;
+  else if (WIFEXITED(ws))
+    r.status = WEXITSTATUS(ws);
+  else if (WIFSIGNALED(ws))
+    r.status = 128 + WTERMSIG(ws);
+  return r;
+}
