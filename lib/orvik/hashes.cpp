@@ -1,0 +1,6 @@
+// The list of hash algorithms the library offers; see hash.hpp.
+#include "hash.hpp"
+
+const orvik_hash *const orvik_hashes[] = {
+    &orvik_md5, &orvik_sha1, &orvik_sha224, &orvik_sha256, &orvik_sha384, &orvik_sha512, nullptr,
+};

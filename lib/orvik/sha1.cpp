@@ -1,0 +1,122 @@
+// SHA-1 (FIPS 180-4, section 6.1); contracts in sha1.hpp and hash.hpp. The
+// portable block function is here; the SHA-NI one is in sha_x86.cpp.
+#include "sha1.hpp"
+
+#include <bit>
+#include <cassert>
+#include <cstring>
+#include <utility>
+
+#include "hash.hpp"
+#include "hash_block.hpp"
+#include "sha_compress.hpp"
+
+namespace {
+
+inline uint32_t load_be32(const uint8_t *p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// Round functions of section 4.1.1, indexed by the round's quarter.
+template <int Quarter>
+inline uint32_t f(uint32_t b, uint32_t c, uint32_t d) {
+  if constexpr (Quarter == 0) return d ^ (b & (c ^ d));
+  if constexpr (Quarter == 2) return (b & c) | (d & (b | c));
+  return b ^ c ^ d;
+}
+
+constexpr uint32_t k[4] = {0x5a827999, 0x6ed9eba1, 0x8f1bbcdc, 0xca62c1d6};
+
+// Round t: the words w[0..15] hold W[t-16..t-1] by index mod 16; from
+// round 16 on W[t] replaces W[t-16] in place. The caller rotates the
+// roles of a..e instead of moving values.
+template <int T>
+inline void round(uint32_t a, uint32_t &b, uint32_t c, uint32_t d, uint32_t &e, uint32_t w[16]) {
+  if constexpr (T >= 16)
+    w[T & 15] = std::rotl(w[(T - 3) & 15] ^ w[(T - 8) & 15] ^ w[(T - 14) & 15] ^ w[T & 15], 1);
+  e += std::rotl(a, 5) + f<T / 20>(b, c, d) + k[T / 20] + w[T & 15];
+  b = std::rotl(b, 30);
+}
+
+template <int T>
+inline void five_rounds(uint32_t &a, uint32_t &b, uint32_t &c, uint32_t &d, uint32_t &e,
+                        uint32_t w[16]) {
+  round<T>(a, b, c, d, e, w);
+  round<T + 1>(e, a, b, c, d, w);
+  round<T + 2>(d, e, a, b, c, w);
+  round<T + 3>(c, d, e, a, b, w);
+  round<T + 4>(b, c, d, e, a, w);
+}
+
+template <int... T>
+inline void all_rounds(uint32_t &a, uint32_t &b, uint32_t &c, uint32_t &d, uint32_t &e,
+                       uint32_t w[16], std::integer_sequence<int, T...>) {
+  (five_rounds<5 * T>(a, b, c, d, e, w), ...);
+}
+
+struct compress_into {
+  uint32_t *state;
+  orvik_sha1_compress_func *compress;
+  void operator()(const uint8_t *data, size_t blocks) const { compress(state, data, blocks); }
+};
+
+void sha1_init_thunk(void *ctx) { orvik_sha1_init(static_cast<orvik_sha1_ctx *>(ctx)); }
+void sha1_update_thunk(void *ctx, uint32_t length, const uint8_t *data) {
+  orvik_sha1_update(static_cast<orvik_sha1_ctx *>(ctx), length, data);
+}
+void sha1_digest_thunk(void *ctx, uint32_t length, uint8_t *dst) {
+  orvik_sha1_digest(static_cast<orvik_sha1_ctx *>(ctx), length, dst);
+}
+
+}  // namespace
+
+void orvik_sha1_compress_portable(uint32_t state[5], const uint8_t *data, size_t blocks) {
+  uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
+  for (; blocks; blocks--, data += 64) {
+    uint32_t w[16];
+    for (int i = 0; i < 16; i++) w[i] = load_be32(data + 4 * i);
+    const uint32_t a0 = a, b0 = b, c0 = c, d0 = d, e0 = e;
+    all_rounds(a, b, c, d, e, w, std::make_integer_sequence<int, 16>{});
+    a += a0;
+    b += b0;
+    c += c0;
+    d += d0;
+    e += e0;
+  }
+  state[0] = a;
+  state[1] = b;
+  state[2] = c;
+  state[3] = d;
+  state[4] = e;
+}
+
+void orvik_sha1_init(orvik_sha1_ctx *ctx) {
+  ctx->state[0] = 0x67452301;
+  ctx->state[1] = 0xefcdab89;
+  ctx->state[2] = 0x98badcfe;
+  ctx->state[3] = 0x10325476;
+  ctx->state[4] = 0xc3d2e1f0;
+  ctx->count = 0;
+}
+
+void orvik_sha1_update(orvik_sha1_ctx *ctx, uint32_t length, const uint8_t *data) {
+  orvik_hash_block::update<64>(ctx->block, ctx->count, length, data,
+                               compress_into{ctx->state, orvik_sha1_compress_selected()});
+}
+
+void orvik_sha1_digest(orvik_sha1_ctx *ctx, uint32_t length, uint8_t *dst) {
+  assert(length <= ORVIK_SHA1_DIGEST_SIZE);
+  compress_into compress{ctx->state, orvik_sha1_compress_selected()};
+  orvik_hash_block::pad<64, 8>(ctx->block, ctx->count, compress);
+  orvik_hash_block::put_be64(ctx->block + 56, ctx->count << 3);
+  compress(ctx->block, 1);
+  uint8_t full[ORVIK_SHA1_DIGEST_SIZE];
+  for (int i = 0; i < 5; i++) orvik_hash_block::put_be32(full + 4 * i, ctx->state[i]);
+  if (length) std::memcpy(dst, full, length);
+  orvik_sha1_init(ctx);
+}
+
+const orvik_hash orvik_sha1 = {
+    "sha1",          sizeof(orvik_sha1_ctx), ORVIK_SHA1_DIGEST_SIZE, ORVIK_SHA1_BLOCK_SIZE,
+    sha1_init_thunk, sha1_update_thunk,      sha1_digest_thunk,
+};

@@ -1,0 +1,171 @@
+// SHA-384 and SHA-512 (FIPS 180-4, sections 6.4 and 6.5); contracts in
+// sha2.hpp and hash.hpp.
+#include <bit>
+#include <cassert>
+#include <cstring>
+#include <utility>
+
+#include "hash.hpp"
+#include "hash_block.hpp"
+#include "sha2.hpp"
+
+namespace {
+
+inline uint64_t load_be64(const uint8_t *p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
+
+// Section 4.2.3.
+constexpr uint64_t k[80] = {
+    0x428a2f98d728ae22, 0x7137449123ef65cd, 0xb5c0fbcfec4d3b2f, 0xe9b5dba58189dbbc,
+    0x3956c25bf348b538, 0x59f111f1b605d019, 0x923f82a4af194f9b, 0xab1c5ed5da6d8118,
+    0xd807aa98a3030242, 0x12835b0145706fbe, 0x243185be4ee4b28c, 0x550c7dc3d5ffb4e2,
+    0x72be5d74f27b896f, 0x80deb1fe3b1696b1, 0x9bdc06a725c71235, 0xc19bf174cf692694,
+    0xe49b69c19ef14ad2, 0xefbe4786384f25e3, 0x0fc19dc68b8cd5b5, 0x240ca1cc77ac9c65,
+    0x2de92c6f592b0275, 0x4a7484aa6ea6e483, 0x5cb0a9dcbd41fbd4, 0x76f988da831153b5,
+    0x983e5152ee66dfab, 0xa831c66d2db43210, 0xb00327c898fb213f, 0xbf597fc7beef0ee4,
+    0xc6e00bf33da88fc2, 0xd5a79147930aa725, 0x06ca6351e003826f, 0x142929670a0e6e70,
+    0x27b70a8546d22ffc, 0x2e1b21385c26c926, 0x4d2c6dfc5ac42aed, 0x53380d139d95b3df,
+    0x650a73548baf63de, 0x766a0abb3c77b2a8, 0x81c2c92e47edaee6, 0x92722c851482353b,
+    0xa2bfe8a14cf10364, 0xa81a664bbc423001, 0xc24b8b70d0f89791, 0xc76c51a30654be30,
+    0xd192e819d6ef5218, 0xd69906245565a910, 0xf40e35855771202a, 0x106aa07032bbd1b8,
+    0x19a4c116b8d2d0c8, 0x1e376c085141ab53, 0x2748774cdf8eeb99, 0x34b0bcb5e19b48a8,
+    0x391c0cb3c5c95a63, 0x4ed8aa4ae3418acb, 0x5b9cca4f7763e373, 0x682e6ff3d6b2b8a3,
+    0x748f82ee5defb2fc, 0x78a5636f43172f60, 0x84c87814a1f0ab72, 0x8cc702081a6439ec,
+    0x90befffa23631e28, 0xa4506cebde82bde9, 0xbef9a3f7b2c67915, 0xc67178f2e372532b,
+    0xca273eceea26619c, 0xd186b8c721c0c207, 0xeada7dd6cde0eb1e, 0xf57d4f7fee6ed178,
+    0x06f067aa72176fba, 0x0a637dc5a2c898a6, 0x113f9804bef90dae, 0x1b710b35131c471b,
+    0x28db77f523047d84, 0x32caab7b40c72493, 0x3c9ebe0a15c9bebc, 0x431d67c49c100d4c,
+    0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817,
+};
+
+// Round t (section 6.4.2, step 3). w[0..15] holds W[t-16..t-1] by index
+// mod 16; from round 16 on W[t] replaces W[t-16] in place. The caller
+// rotates the roles of a..h instead of moving values.
+template <int T>
+inline void round(uint64_t a, uint64_t b, uint64_t c, uint64_t &d, uint64_t e, uint64_t f,
+                  uint64_t g, uint64_t &h, uint64_t w[16]) {
+  if constexpr (T >= 16) {
+    uint64_t w15 = w[(T - 15) & 15], w2 = w[(T - 2) & 15];
+    uint64_t s0 = std::rotr(w15, 1) ^ std::rotr(w15, 8) ^ (w15 >> 7);
+    uint64_t s1 = std::rotr(w2, 19) ^ std::rotr(w2, 61) ^ (w2 >> 6);
+    w[T & 15] += s0 + w[(T - 7) & 15] + s1;
+  }
+  uint64_t t1 = h + (std::rotr(e, 14) ^ std::rotr(e, 18) ^ std::rotr(e, 41)) +
+                (g ^ (e & (f ^ g))) + k[T] + w[T & 15];
+  uint64_t t2 =
+      (std::rotr(a, 28) ^ std::rotr(a, 34) ^ std::rotr(a, 39)) + ((a & b) | (c & (a | b)));
+  d += t1;
+  h = t1 + t2;
+}
+
+template <int T>
+inline void eight_rounds(uint64_t v[8], uint64_t w[16]) {
+  round<T>(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], w);
+  round<T + 1>(v[7], v[0], v[1], v[2], v[3], v[4], v[5], v[6], w);
+  round<T + 2>(v[6], v[7], v[0], v[1], v[2], v[3], v[4], v[5], w);
+  round<T + 3>(v[5], v[6], v[7], v[0], v[1], v[2], v[3], v[4], w);
+  round<T + 4>(v[4], v[5], v[6], v[7], v[0], v[1], v[2], v[3], w);
+  round<T + 5>(v[3], v[4], v[5], v[6], v[7], v[0], v[1], v[2], w);
+  round<T + 6>(v[2], v[3], v[4], v[5], v[6], v[7], v[0], v[1], w);
+  round<T + 7>(v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[0], w);
+}
+
+template <int... T>
+inline void all_rounds(uint64_t v[8], uint64_t w[16], std::integer_sequence<int, T...>) {
+  (eight_rounds<8 * T>(v, w), ...);
+}
+
+void sha512_compress(uint64_t state[8], const uint8_t *data, size_t blocks) {
+  uint64_t v[8];
+  std::memcpy(v, state, sizeof v);
+  for (; blocks; blocks--, data += 128) {
+    uint64_t w[16];
+    for (int i = 0; i < 16; i++) w[i] = load_be64(data + 8 * i);
+    all_rounds(v, w, std::make_integer_sequence<int, 10>{});
+    for (int i = 0; i < 8; i++) v[i] = state[i] += v[i];
+  }
+}
+
+struct compress_into {
+  uint64_t *state;
+  void operator()(const uint8_t *data, size_t blocks) const { sha512_compress(state, data, blocks); }
+};
+
+// The output routine of both algorithms: pads, then writes the leading
+// length bytes of the first `words` state words, and resets with init. The
+// high half of the 128-bit bit count holds the three bits shifted out of
+// the byte count.
+void sha512_write_digest(orvik_sha512_ctx *ctx, unsigned words, uint32_t length, uint8_t *dst,
+                         void (*init)(orvik_sha512_ctx *)) {
+  assert(length <= 8 * words);
+  compress_into compress{ctx->state};
+  orvik_hash_block::pad<128, 16>(ctx->block, ctx->count, compress);
+  orvik_hash_block::put_be64(ctx->block + 112, ctx->count >> 61);
+  orvik_hash_block::put_be64(ctx->block + 120, ctx->count << 3);
+  compress(ctx->block, 1);
+  uint8_t full[ORVIK_SHA512_DIGEST_SIZE];
+  for (unsigned i = 0; i < words; i++) orvik_hash_block::put_be64(full + 8 * i, ctx->state[i]);
+  if (length) std::memcpy(dst, full, length);
+  init(ctx);
+}
+
+void set_state(orvik_sha512_ctx *ctx, const uint64_t (&iv)[8]) {
+  std::memcpy(ctx->state, iv, sizeof iv);
+  ctx->count = 0;
+}
+
+void sha384_init_thunk(void *ctx) { orvik_sha384_init(static_cast<orvik_sha512_ctx *>(ctx)); }
+void sha512_init_thunk(void *ctx) { orvik_sha512_init(static_cast<orvik_sha512_ctx *>(ctx)); }
+void sha512_update_thunk(void *ctx, uint32_t length, const uint8_t *data) {
+  orvik_sha512_update(static_cast<orvik_sha512_ctx *>(ctx), length, data);
+}
+void sha384_digest_thunk(void *ctx, uint32_t length, uint8_t *dst) {
+  orvik_sha384_digest(static_cast<orvik_sha512_ctx *>(ctx), length, dst);
+}
+void sha512_digest_thunk(void *ctx, uint32_t length, uint8_t *dst) {
+  orvik_sha512_digest(static_cast<orvik_sha512_ctx *>(ctx), length, dst);
+}
+
+}  // namespace
+
+// Section 5.3.4.
+void orvik_sha384_init(orvik_sha512_ctx *ctx) {
+  static constexpr uint64_t iv[8] = {0xcbbb9d5dc1059ed8, 0x629a292a367cd507, 0x9159015a3070dd17,
+                                     0x152fecd8f70e5939, 0x67332667ffc00b31, 0x8eb44a8768581511,
+                                     0xdb0c2e0d64f98fa7, 0x47b5481dbefa4fa4};
+  set_state(ctx, iv);
+}
+
+// Section 5.3.5.
+void orvik_sha512_init(orvik_sha512_ctx *ctx) {
+  static constexpr uint64_t iv[8] = {0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b,
+                                     0xa54ff53a5f1d36f1, 0x510e527fade682d1, 0x9b05688c2b3e6c1f,
+                                     0x1f83d9abfb41bd6b, 0x5be0cd19137e2179};
+  set_state(ctx, iv);
+}
+
+void orvik_sha512_update(orvik_sha512_ctx *ctx, uint32_t length, const uint8_t *data) {
+  orvik_hash_block::update<128>(ctx->block, ctx->count, length, data, compress_into{ctx->state});
+}
+
+void orvik_sha384_digest(orvik_sha512_ctx *ctx, uint32_t length, uint8_t *dst) {
+  sha512_write_digest(ctx, ORVIK_SHA384_DIGEST_SIZE / 8, length, dst, orvik_sha384_init);
+}
+
+void orvik_sha512_digest(orvik_sha512_ctx *ctx, uint32_t length, uint8_t *dst) {
+  sha512_write_digest(ctx, ORVIK_SHA512_DIGEST_SIZE / 8, length, dst, orvik_sha512_init);
+}
+
+const orvik_hash orvik_sha384 = {
+    "sha384",          sizeof(orvik_sha512_ctx), ORVIK_SHA384_DIGEST_SIZE, ORVIK_SHA512_BLOCK_SIZE,
+    sha384_init_thunk, sha512_update_thunk,      sha384_digest_thunk,
+};
+
+const orvik_hash orvik_sha512 = {
+    "sha512",          sizeof(orvik_sha512_ctx), ORVIK_SHA512_DIGEST_SIZE, ORVIK_SHA512_BLOCK_SIZE,
+    sha512_init_thunk, sha512_update_thunk,      sha512_digest_thunk,
+};

@@ -1,0 +1,322 @@
+// The hash descriptors: standard test vectors, streaming in pieces,
+// truncated output, reuse after digest, and the SHA-NI block functions
+// against the portable ones.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "orvik/hash.hpp"
+#include "orvik/md5.hpp"
+#include "orvik/sha1.hpp"
+#include "orvik/sha2.hpp"
+#include "orvik/sha_compress.hpp"
+
+namespace {
+
+std::string hex(const uint8_t *p, size_t n) {
+  static const char digits[] = "0123456789abcdef";
+  std::string s;
+  for (size_t i = 0; i < n; i++) {
+    s += digits[p[i] >> 4];
+    s += digits[p[i] & 15];
+  }
+  return s;
+}
+
+const uint8_t *bytes(const std::string &s) { return reinterpret_cast<const uint8_t *>(s.data()); }
+
+// A context in a block of exactly context_size bytes from malloc, so the
+// sanitizer sees any access beyond it, and so that free releases it.
+struct hash_run {
+  const orvik_hash *hash;
+  void *ctx;
+  explicit hash_run(const orvik_hash *h) : hash(h), ctx(std::malloc(h->context_size)) {
+    hash->init(ctx);
+  }
+  ~hash_run() { std::free(ctx); }
+  hash_run(const hash_run &) = delete;
+  hash_run &operator=(const hash_run &) = delete;
+  void update(const std::string &s, size_t from = 0, size_t n = std::string::npos) {
+    n = std::min(n, s.size() - from);
+    hash->update(ctx, uint32_t(n), bytes(s) + from);
+  }
+  std::string digest(unsigned length) {
+    std::vector<uint8_t> d(length + 1);
+    hash->digest(ctx, length, d.data());
+    return hex(d.data(), length);
+  }
+  std::string digest() { return digest(hash->digest_size); }
+};
+
+std::string one_shot(const orvik_hash *h, const std::string &message) {
+  hash_run r(h);
+  r.update(message);
+  return r.digest();
+}
+
+std::string random_bytes(std::mt19937 &rng, size_t n) {
+  std::string s(n, '\0');
+  for (auto &c : s) c = char(rng());
+  return s;
+}
+
+const std::string abc = "abc";
+const std::string m448 = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+const std::string m896 =
+    "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrs"
+    "mnopqrstnopqrstu";
+const std::string million_a(1000000, 'a');
+
+struct vector_case {
+  const orvik_hash *hash;
+  const std::string *message;
+  const char *expected;
+};
+
+const std::string empty;
+
+const vector_case vectors[] = {
+    {&orvik_md5, &empty, "d41d8cd98f00b204e9800998ecf8427e"},
+    {&orvik_md5, &abc, "900150983cd24fb0d6963f7d28e17f72"},
+    {&orvik_md5, &m448, "8215ef0796a20bcaaae116d3876c664a"},
+    {&orvik_md5, &m896, "03dd8807a93175fb062dfb55dc7d359c"},
+    {&orvik_md5, &million_a, "7707d6ae4e027c70eea2a935c2296f21"},
+    {&orvik_sha1, &empty, "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+    {&orvik_sha1, &abc, "a9993e364706816aba3e25717850c26c9cd0d89d"},
+    {&orvik_sha1, &m448, "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+    {&orvik_sha1, &m896, "a49b2446a02c645bf419f995b67091253a04a259"},
+    {&orvik_sha1, &million_a, "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
+    {&orvik_sha224, &empty, "d14a028c2a3a2bc9476102bb288234c415a2b01f828ea62ac5b3e42f"},
+    {&orvik_sha224, &abc, "23097d223405d8228642a477bda255b32aadbce4bda0b3f7e36c9da7"},
+    {&orvik_sha224, &m448, "75388b16512776cc5dba5da1fd890150b0c6455cb4f58b1952522525"},
+    {&orvik_sha224, &m896, "c97ca9a559850ce97a04a96def6d99a9e0e0e2ab14e6b8df265fc0b3"},
+    {&orvik_sha224, &million_a, "20794655980c91d8bbb4c1ea97618a4bf03f42581948b2ee4ee7ad67"},
+    {&orvik_sha256, &empty, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+    {&orvik_sha256, &abc, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+    {&orvik_sha256, &m448, "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+    {&orvik_sha256, &m896, "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+    {&orvik_sha256, &million_a, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    {&orvik_sha384, &empty,
+     "38b060a751ac96384cd9327eb1b1e36a21fdb71114be07434c0cc7bf63f6e1da274edebfe76f65fbd51ad2f14898b95b"},
+    {&orvik_sha384, &abc,
+     "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a7"},
+    {&orvik_sha384, &m448,
+     "3391fdddfc8dc7393707a65b1b4709397cf8b1d162af05abfe8f450de5f36bc6b0455a8520bc4e6f5fe95b1fe3c8452b"},
+    {&orvik_sha384, &m896,
+     "09330c33f71147e83d192fc782cd1b4753111b173b3b05d22fa08086e3b0f712fcc7c71a557e2db966c3e9fa91746039"},
+    {&orvik_sha384, &million_a,
+     "9d0e1809716474cb086e834e310a4a1ced149e9c00f248527972cec5704c2a5b07b8b3dc38ecc4ebae97ddd87f3d8985"},
+    {&orvik_sha512, &empty,
+     "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce"
+     "47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e"},
+    {&orvik_sha512, &abc,
+     "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
+     "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f"},
+    {&orvik_sha512, &m448,
+     "204a8fc6dda82f0a0ced7beb8e08a41657c16ef468b228a8279be331a703c335"
+     "96fd15c13b1b07f9aa1d3bea57789ca031ad85c7a71dd70354ec631238ca3445"},
+    {&orvik_sha512, &m896,
+     "8e959b75dae313da8cf4f72814fc143f8f7779c6eb9f7fa17299aeadb6889018"
+     "501d289e4900f7e4331b99dec4b5433ac7d329eeb6dd26545e96e55b874be909"},
+    {&orvik_sha512, &million_a,
+     "e718483d0ce769644e2e42c7bc15b4638e1f98b13b2044285632a803afa973eb"
+     "de0ff244877ea60a4cb0432ce577c31beb009c5c2c49aa2e4eadb217ad8cc09b"},
+};
+
+TEST(OrvikHash, StandardVectors) {
+  for (const auto &v : vectors) {
+    SCOPED_TRACE(std::string(v.hash->name) + " of " + std::to_string(v.message->size()) + " bytes");
+    EXPECT_EQ(one_shot(v.hash, *v.message), v.expected);
+  }
+}
+
+// The million a's in the 16384-byte pieces the digest tool uses, the last
+// one short: the same digest as in one update.
+TEST(OrvikHash, MillionInToolSizedPieces) {
+  for (const auto &v : vectors) {
+    if (v.message != &million_a) continue;
+    SCOPED_TRACE(v.hash->name);
+    hash_run r(v.hash);
+    for (size_t at = 0; at < million_a.size(); at += 16384) r.update(million_a, at, 16384);
+    r.update(million_a, 0, 0);
+    EXPECT_EQ(r.digest(), v.expected);
+  }
+}
+
+// Every split of one message into two updates, and one byte at a time,
+// give the one-shot digest. The message spans three 128-byte blocks, so
+// every position inside a block and both block sizes are crossed.
+TEST(OrvikHash, EverySplitPoint) {
+  std::mt19937 rng(1);
+  const std::string message = random_bytes(rng, 3 * 128 + 17);
+  for (const orvik_hash *const *h = orvik_hashes; *h; h++) {
+    SCOPED_TRACE((*h)->name);
+    const std::string expected = one_shot(*h, message);
+    for (size_t split = 0; split <= message.size(); split++) {
+      hash_run r(*h);
+      r.update(message, 0, split);
+      r.update(message, split);
+      ASSERT_EQ(r.digest(), expected) << "split at " << split;
+    }
+    hash_run r(*h);
+    for (size_t i = 0; i < message.size(); i++) r.update(message, i, 1);
+    EXPECT_EQ(r.digest(), expected);
+  }
+}
+
+// The messages whose padding just fits in the last block or just spills
+// into another, through the descriptors and as one-shot digests.
+TEST(OrvikHash, PaddingBoundaries) {
+  const char *sha256_55 = "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318";
+  const char *sha256_56 = "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a";
+  const char *sha512_111 =
+      "fa9121c7b32b9e01733d034cfc78cbf67f926c7ed83e82200ef86818196921760b4beff48404df81"
+      "1b953828274461673c68d04e297b0eb7b2b4d60fc6b566a2";
+  const char *sha512_112 =
+      "c01d080efd492776a1c43bd23dd99d0a2e626d481e16782e75d54c2503b5dc32bd05f0f1ba33e568"
+      "b88fd2d970929b719ecbb152f58f130a407c8830604b70ca";
+  EXPECT_EQ(one_shot(&orvik_sha256, std::string(55, 'a')), sha256_55);
+  EXPECT_EQ(one_shot(&orvik_sha256, std::string(56, 'a')), sha256_56);
+  EXPECT_EQ(one_shot(&orvik_sha512, std::string(111, 'a')), sha512_111);
+  EXPECT_EQ(one_shot(&orvik_sha512, std::string(112, 'a')), sha512_112);
+}
+
+// A truncated digest is the leading bytes of the full one, and nothing
+// beyond `length` is written.
+TEST(OrvikHash, TruncatedDigest) {
+  for (const orvik_hash *const *h = orvik_hashes; *h; h++) {
+    SCOPED_TRACE((*h)->name);
+    const std::string full = one_shot(*h, abc);
+    for (unsigned length = 0; length <= (*h)->digest_size; length++) {
+      hash_run r(*h);
+      r.update(abc);
+      std::vector<uint8_t> out(length + 8, 0xa5);
+      (*h)->digest(r.ctx, length, out.data());
+      EXPECT_EQ(hex(out.data(), length), full.substr(0, 2 * length)) << "length " << length;
+      for (unsigned i = length; i < out.size(); i++) ASSERT_EQ(out[i], 0xa5) << "length " << length;
+    }
+  }
+}
+
+// After digest the context holds a new, empty message of the same
+// algorithm, whatever the length asked for.
+TEST(OrvikHash, DigestStartsNewMessage) {
+  std::mt19937 rng(2);
+  const std::string message = random_bytes(rng, 200);
+  for (const orvik_hash *const *h = orvik_hashes; *h; h++) {
+    SCOPED_TRACE((*h)->name);
+    hash_run r(*h);
+    r.update(message);
+    r.digest(1);
+    EXPECT_EQ(r.digest(), one_shot(*h, ""));
+    r.update(message);
+    EXPECT_EQ(r.digest(), one_shot(*h, message));
+    r.update(abc);
+    EXPECT_EQ(r.digest(), one_shot(*h, abc));
+  }
+}
+
+TEST(OrvikHash, Descriptors) {
+  struct expected_fields {
+    const orvik_hash *hash;
+    const char *name;
+    unsigned context_size, digest_size, block_size;
+  };
+  const expected_fields table[] = {
+      {&orvik_md5, "md5", sizeof(orvik_md5_ctx), 16, 64},
+      {&orvik_sha1, "sha1", sizeof(orvik_sha1_ctx), 20, 64},
+      {&orvik_sha224, "sha224", sizeof(orvik_sha256_ctx), 28, 64},
+      {&orvik_sha256, "sha256", sizeof(orvik_sha256_ctx), 32, 64},
+      {&orvik_sha384, "sha384", sizeof(orvik_sha512_ctx), 48, 128},
+      {&orvik_sha512, "sha512", sizeof(orvik_sha512_ctx), 64, 128},
+  };
+  size_t i = 0;
+  for (const auto &e : table) {
+    SCOPED_TRACE(e.name);
+    ASSERT_EQ(orvik_hashes[i++], e.hash);
+    EXPECT_STREQ(e.hash->name, e.name);
+    EXPECT_EQ(e.hash->context_size, e.context_size);
+    EXPECT_EQ(e.hash->digest_size, e.digest_size);
+    EXPECT_EQ(e.hash->block_size, e.block_size);
+    EXPECT_NE(e.hash->init, nullptr);
+    EXPECT_NE(e.hash->update, nullptr);
+    EXPECT_NE(e.hash->digest, nullptr);
+  }
+  EXPECT_EQ(orvik_hashes[i], nullptr);
+}
+
+// The SHA-NI block functions against the portable ones, from random
+// chaining states over runs of 1 to 40 random blocks.
+template <size_t Words>
+void compare_block_functions(void (*portable)(uint32_t *, const uint8_t *, size_t),
+                             void (*accelerated)(uint32_t *, const uint8_t *, size_t)) {
+  std::mt19937 rng(3);
+  for (size_t blocks = 1; blocks <= 40; blocks++) {
+    for (int trial = 0; trial < 8; trial++) {
+      const std::string data = random_bytes(rng, 64 * blocks);
+      uint32_t a[Words], b[Words];
+      for (size_t i = 0; i < Words; i++) a[i] = b[i] = uint32_t(rng());
+      portable(a, bytes(data), blocks);
+      accelerated(b, bytes(data), blocks);
+      ASSERT_EQ(hex(reinterpret_cast<uint8_t *>(a), sizeof a),
+                hex(reinterpret_cast<uint8_t *>(b), sizeof b))
+          << blocks << " blocks, trial " << trial;
+    }
+  }
+}
+
+TEST(OrvikHashShaNi, Sha1MatchesPortable) {
+  if (!orvik_cpu_has_sha_ni()) GTEST_SKIP() << "CPU without the SHA extensions";
+  compare_block_functions<5>(orvik_sha1_compress_portable, orvik_sha1_compress_shani);
+}
+
+TEST(OrvikHashShaNi, Sha256MatchesPortable) {
+  if (!orvik_cpu_has_sha_ni()) GTEST_SKIP() << "CPU without the SHA extensions";
+  compare_block_functions<8>(orvik_sha256_compress_portable, orvik_sha256_compress_shani);
+}
+
+// The hashes use the accelerated functions exactly when the CPU has them.
+TEST(OrvikHashShaNi, Selection) {
+  const bool has = orvik_cpu_has_sha_ni();
+  EXPECT_EQ(orvik_sha1_compress_selected(),
+            has ? orvik_sha1_compress_shani : orvik_sha1_compress_portable);
+  EXPECT_EQ(orvik_sha256_compress_selected(),
+            has ? orvik_sha256_compress_shani : orvik_sha256_compress_portable);
+}
+
+// Whole messages of many lengths hashed with each block function through
+// the same padding agree.
+TEST(OrvikHashShaNi, WholeMessagesMatchPortable) {
+  if (!orvik_cpu_has_sha_ni()) GTEST_SKIP() << "CPU without the SHA extensions";
+  std::mt19937 rng(4);
+  for (size_t length = 0; length < 600; length += 7) {
+    const std::string m = random_bytes(rng, length);
+    std::string padded = m + '\x80';
+    while (padded.size() % 64 != 56) padded += '\0';
+    for (int i = 7; i >= 0; i--) padded += char(uint64_t(length * 8) >> (8 * i));
+    const size_t blocks = padded.size() / 64;
+    uint32_t p1[5] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476, 0xc3d2e1f0}, a1[5];
+    std::memcpy(a1, p1, sizeof p1);
+    orvik_sha1_compress_portable(p1, bytes(padded), blocks);
+    orvik_sha1_compress_shani(a1, bytes(padded), blocks);
+    ASSERT_EQ(0, std::memcmp(p1, a1, sizeof p1)) << length;
+    uint32_t p2[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                      0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19},
+             a2[8];
+    std::memcpy(a2, p2, sizeof p2);
+    orvik_sha256_compress_portable(p2, bytes(padded), blocks);
+    orvik_sha256_compress_shani(a2, bytes(padded), blocks);
+    ASSERT_EQ(0, std::memcmp(p2, a2, sizeof p2)) << length;
+    // And the portable result is the real digest's state.
+    uint8_t be[32];
+    for (int i = 0; i < 8; i++)
+      for (int j = 0; j < 4; j++) be[4 * i + j] = uint8_t(p2[i] >> (24 - 8 * j));
+    ASSERT_EQ(hex(be, 32), one_shot(&orvik_sha256, m)) << length;
+  }
+}
+
+}  // namespace
