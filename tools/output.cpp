@@ -1,2 +1,187 @@
-// placeholder
+// The character writer and the string writer; contracts in output.hpp.
 #include "output.hpp"
+
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+
+#include "orvik/base16.hpp"
+#include "output_internal.hpp"
+
+// Every byte that reaches the stream passes here, and only here are the
+// column advanced and a pending soft break cancelled.
+static void sexp_put_raw_char(sexp_output *output, uint8_t c) {
+  if (putc_unlocked(c, output->f) < 0) die("Write failed: %s\n", std::strerror(errno));
+  output->pos++;
+  output->soft_newline = 0;
+}
+
+void sexp_output_init(sexp_output *output, FILE *f, uint32_t width, int prefer_hex) {
+  output->f = f;
+  output->line_width = width;
+  output->coding = nullptr;
+  output->prefer_hex = prefer_hex;
+  output->hash = nullptr;
+  output->ctx = nullptr;
+  output->pos = 0;
+  output->soft_newline = 0;
+}
+
+void sexp_output_hash_init(sexp_output *output, const orvik_hash *hash, void *ctx) {
+  output->hash = hash;
+  output->ctx = ctx;
+  hash->init(ctx);
+}
+
+void sexp_put_char(sexp_output *output, uint8_t c) {
+  if (output->coding) {
+    uint8_t encoded[2];
+    uint32_t done = output->coding->encode_update(&output->base64, encoded, 1, &c);
+    assert(done <= sizeof encoded);
+    for (uint32_t i = 0; i < done; i++) {
+      // Wrap before a character, never after the last one; every line of
+      // the region gets at least ten characters, however far right it began
+      // (the sum cannot overflow: the column fits in 32 bits, the sum in 64).
+      if (output->line_width && output->pos >= output->line_width &&
+          output->pos >= uint64_t{output->coding_indent} + 10)
+        sexp_put_newline(output, output->coding_indent);
+      sexp_put_raw_char(output, encoded[i]);
+    }
+  } else if (output->hash) {
+    output->hash->update(output->ctx, 1, &c);
+  } else {
+    sexp_put_raw_char(output, c);
+  }
+}
+
+void sexp_put_data(sexp_output *output, uint32_t length, const uint8_t *data) {
+  for (uint32_t i = 0; i < length; i++) sexp_put_char(output, data[i]);
+}
+
+void sexp_put_newline(sexp_output *output, uint32_t indent) {
+  if (output->soft_newline) {
+    output->soft_newline = 0;
+    return;
+  }
+  sexp_put_raw_char(output, '\n');
+  output->pos = 0;
+  for (uint32_t i = 0; i < indent; i++) sexp_put_raw_char(output, ' ');
+  output->pos = indent;
+}
+
+void sexp_put_soft_newline(sexp_output *output, uint32_t indent) {
+  sexp_put_newline(output, indent);
+  output->soft_newline = 1;
+}
+
+void sexp_put_code_start(sexp_output *output, const orvik_armor *coding) {
+  assert(!output->coding);
+  output->coding_indent = output->pos;
+  output->coding = coding;
+  coding->encode_init(&output->base64);
+}
+
+void sexp_put_code_end(sexp_output *output) {
+  assert(output->coding);
+  uint8_t final[3];
+  uint32_t done = output->coding->encode_final(&output->base64, final);
+  assert(done <= sizeof final);
+  // The final characters leave the region first, so they are never wrapped:
+  // a padded last group stays on the line with the rest of the text.
+  output->coding = nullptr;
+  sexp_put_data(output, done, final);
+}
+
+void sexp_put_length(sexp_output *output, uint32_t length) {
+  // A 64-bit divisor: ten times the largest power of ten below 2^32 would
+  // not fit in 32 bits.
+  uint64_t divisor = 1;
+  while (divisor * 10 <= length) divisor *= 10;
+  uint64_t rest = length;
+  for (; divisor; divisor /= 10) {
+    sexp_put_char(output, static_cast<uint8_t>('0' + rest / divisor));
+    rest %= divisor;
+  }
+}
+
+void sexp_put_digest(sexp_output *output) {
+  assert(output->hash);
+  const unsigned size = output->hash->digest_size;
+  // The largest digest of the library is 64 bytes (sha512).
+  uint8_t digest[64];
+  assert(size <= sizeof digest);
+  output->hash->digest(output->ctx, size, digest);
+  sexp_put_code_start(output, &orvik_base16);
+  sexp_put_data(output, size, digest);
+  sexp_put_code_end(output);
+}
+
+// The letter after the backslash for the control codes 0 to 31 that have
+// one in the quoted form; 0 for the others.
+static constexpr std::array<uint8_t, 32> escape_names = [] {
+  std::array<uint8_t, 32> t{};
+  t['\b'] = 'b';
+  t['\t'] = 't';
+  t['\n'] = 'n';
+  t['\f'] = 'f';
+  t['\r'] = 'r';
+  return t;
+}();
+
+void sexp_put_string(sexp_output *output, sexp_mode mode, const orvik_buffer *string) {
+  const uint8_t *s = string->contents;
+  const uint32_t size = static_cast<uint32_t>(string->size);
+  if (size == 0) {
+    if (mode == SEXP_ADVANCED) {
+      sexp_put_char(output, '"');
+      sexp_put_char(output, '"');
+    } else {
+      sexp_put_char(output, '0');
+      sexp_put_char(output, ':');
+    }
+    return;
+  }
+  if (mode != SEXP_ADVANCED) {
+    sexp_put_length(output, size);
+    sexp_put_char(output, ':');
+    sexp_put_data(output, size, s);
+    return;
+  }
+
+  // A leading digit would be read back as a length prefix.
+  bool token = !(s[0] >= '0' && s[0] <= '9');
+  bool quote_friendly = true;
+  for (uint32_t i = 0; i < size; i++) {
+    uint8_t c = s[i];
+    if (!sexp_is_token_char(c)) token = false;
+    if (c >= 0x7f || (c < 0x20 && !escape_names[c])) quote_friendly = false;
+  }
+
+  if (token) {
+    sexp_put_data(output, size, s);
+  } else if (quote_friendly) {
+    sexp_put_char(output, '"');
+    for (uint32_t i = 0; i < size; i++) {
+      uint8_t c = s[i];
+      assert(c < 0x7f);
+      if (c == '\\' || c == '"') {
+        sexp_put_char(output, '\\');
+        sexp_put_char(output, c);
+      } else if (c < 0x20) {
+        assert(escape_names[c]);
+        sexp_put_char(output, '\\');
+        sexp_put_char(output, escape_names[c]);
+      } else {
+        sexp_put_char(output, c);
+      }
+    }
+    sexp_put_char(output, '"');
+  } else {
+    const uint8_t delimiter = output->prefer_hex ? '#' : '|';
+    sexp_put_char(output, delimiter);
+    sexp_put_code_start(output, output->prefer_hex ? &orvik_base16 : &orvik_base64);
+    sexp_put_data(output, size, s);
+    sexp_put_code_end(output);
+    sexp_put_char(output, delimiter);
+  }
+}

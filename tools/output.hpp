@@ -26,14 +26,32 @@ struct sexp_output {
   int soft_newline;
 };
 
+// Sets the stream (borrowed: never flushed or closed here), the width for
+// encoded text (0: no limit) and prefer_hex; no region, no hash, column 0.
 void sexp_output_init(sexp_output *output, FILE *f, uint32_t width, int prefer_hex);
+// From now on characters outside an encoded region go into the hash instead
+// of the stream. Calls hash->init on ctx, which holds context_size bytes and
+// stays the caller's.
 void sexp_output_hash_init(sexp_output *output, const orvik_hash *hash, void *ctx);
+// Routes one byte: into the open region's codec (the encoded text goes to
+// the stream, wrapped at the width), else into the hash, else to the stream.
+// A failed write ends the run with "Write failed: ...".
 void sexp_put_char(sexp_output *output, uint8_t c);
+// sexp_put_char on each byte in order.
 void sexp_put_data(sexp_output *output, uint32_t length, const uint8_t *data);
+// A line feed and indent spaces, straight to the stream; when a soft break
+// is pending it absorbs this request instead and nothing is written.
 void sexp_put_newline(sexp_output *output, uint32_t indent);
+// sexp_put_newline, then the break is left pending so that the next line
+// break request is absorbed unless a character reaches the stream first.
 void sexp_put_soft_newline(sexp_output *output, uint32_t indent);
+// Opens an encoded region at the current column, which its continuation
+// lines are indented to. No region may be open.
 void sexp_put_code_start(sexp_output *output, const orvik_armor *coding);
+// Closes the open region; its final characters are written unwrapped.
 void sexp_put_code_end(sexp_output *output);
+// Writes in base16, wrapped like a region, the digest of what was hashed
+// since the start or the previous digest. A hash must be set.
 void sexp_put_digest(sexp_output *output);
 
 // Writes one string in the canonical form, or in the advanced syntax as a
