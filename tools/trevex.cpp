@@ -1,2 +1,359 @@
-// placeholder
-int main() { return 1; }
+// trevex: reads S-expressions in any mixture of the canonical, advanced and
+// transport syntaxes on standard input and writes each top-level item in the
+// syntax chosen on the command line, or only the digest of its canonical form.
+//
+// main is thin: parse_options fills a conv_options record and trevex_run
+// converts one input stream to one output stream, so that a test or fuzz
+// driver can run the loop on streams of its own (compile with
+// TREVEX_NO_MAIN and declare conv_options and trevex_run).
+#include <fcntl.h>
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "input.hpp"
+#include "misc.hpp"
+#include "orvik/base64.hpp"
+#include "orvik/buffer.hpp"
+#include "orvik/hash.hpp"
+#include "output.hpp"
+#include "parse.hpp"
+
+#ifndef ORVIK_BUG_ADDRESS
+#define ORVIK_BUG_ADDRESS "bugs@orvik.invalid"
+#endif
+
+struct conv_options {
+  sexp_mode mode;
+  int prefer_hex;
+  int once;
+  int lock;
+  uint32_t width;  // 0: no limit
+  const orvik_hash *hash;  // set: write digests instead of expressions
+};
+
+// The algorithms offered for --hash, in the order the help text lists them.
+static const orvik_hash *const hashes[] = {&orvik_md5, &orvik_sha1, &orvik_sha256, nullptr};
+
+enum {
+  OPT_ONCE = 300,
+  OPT_HASH = 301,
+  OPT_LOCK = 302,
+  OPT_HELP = 303,
+};
+
+static const option options[] = {
+    {"help", no_argument, nullptr, OPT_HELP},
+    {"version", no_argument, nullptr, 'V'},
+    {"once", no_argument, nullptr, OPT_ONCE},
+    {"syntax", required_argument, nullptr, 's'},
+    {"hash", optional_argument, nullptr, OPT_HASH},
+    {"raw-hash", optional_argument, nullptr, OPT_HASH},
+    {"width", required_argument, nullptr, 'w'},
+    {"lock", no_argument, nullptr, OPT_LOCK},
+    {nullptr, 0, nullptr, 0},
+};
+
+// Exact, case-sensitive comparison of a command-line word with a name.
+static bool match_argument(const char *given, const char *name) { return std::strcmp(given, name) == 0; }
+
+static void print_help() {
+  std::printf(
+      "Usage: trevex [OPTION...]\n"
+      "  Conversion:     trevex [OPTION...] <INPUT-SEXP\n"
+      "  Fingerprinting: trevex --hash=HASH <INPUT-SEXP\n"
+      "\n"
+      "Reads an s-expression on stdin, and outputs the same\n"
+      "sexp on stdout, possibly with a different syntax.\n"
+      "\n"
+      "       --hash[=ALGORITHM]   Outputs only the hash of the expression.\n"
+      "                            Available hash algorithms:\n"
+      "                            ");
+  for (unsigned i = 0; hashes[i]; i++) std::printf("%s%s", i ? ", " : "", hashes[i]->name);
+  std::printf(
+      " (default is sha1).\n"
+      "   -s, --syntax=SYNTAX      The syntax used for the output. Available\n"
+      "                            variants: advanced, hex, transport, canonical\n"
+      "       --once               Process only the first s-expression.\n"
+      "   -w, --width=WIDTH        Linewidth for base64 encoded data.\n"
+      "                            Zero means no limit.\n"
+      "       --lock               Lock output file.\n"
+      "       --raw-hash           Alias for --hash, for compatibility\n"
+      "                            with yarrel-1.x.\n"
+      "\n"
+      "Report bugs to " ORVIK_BUG_ADDRESS ".\n");
+}
+
+// Reads a width like strtol in base 0; false unless the whole argument is
+// one number from 0 to 2147483647.
+static bool parse_width(const char *arg, uint32_t *width) {
+  char *end;
+  errno = 0;
+  long value = std::strtol(arg, &end, 0);
+  if (end == arg || *end || errno == ERANGE || value < 0 || value > 2147483647) return false;
+  *width = static_cast<uint32_t>(value);
+  return true;
+}
+
+// Fills o from the command line, applying the options in their order; ends
+// the process for --help, --version and every error.
+static void parse_options(conv_options *o, int argc, char **argv) {
+  o->mode = SEXP_ADVANCED;
+  o->prefer_hex = 0;
+  o->once = 0;
+  o->lock = 0;
+  o->width = 72;
+  o->hash = nullptr;
+
+  for (;;) {
+    int c = getopt_long(argc, argv, "Vs:w:", options, nullptr);
+    switch (c) {
+      case 'V':
+        std::printf("trevex (orvik 2.7)\n");
+        tool_exit(0);
+      case 's':
+        if (o->hash) werror("trevex: Combining --hash and -s usually makes no sense.\n");
+        if (match_argument(optarg, "advanced")) {
+          o->mode = SEXP_ADVANCED;
+        } else if (match_argument(optarg, "transport")) {
+          o->mode = SEXP_TRANSPORT;
+        } else if (match_argument(optarg, "canonical")) {
+          o->mode = SEXP_CANONICAL;
+        } else if (match_argument(optarg, "hex")) {
+          o->mode = SEXP_ADVANCED;
+          o->prefer_hex = 1;
+        } else {
+          die("Available syntax variants: advanced, transport, canonical\n");
+        }
+        break;
+      case 'w':
+        if (!parse_width(optarg, &o->width)) die("trevex: Invalid width `%s'.\n", optarg);
+        break;
+      case OPT_ONCE:
+        o->once = 1;
+        break;
+      case OPT_HASH:
+        o->mode = SEXP_CANONICAL;
+        if (!optarg) {
+          o->hash = &orvik_sha1;
+        } else {
+          const orvik_hash *const *h = hashes;
+          while (*h && !match_argument(optarg, (*h)->name)) h++;
+          if (!*h) die("trevex: Unknown hash algorithm `%s'\n", optarg);
+          o->hash = *h;
+        }
+        break;
+      case OPT_LOCK:
+        o->lock = 1;
+        break;
+      case OPT_HELP:
+        print_help();
+        tool_exit(0);
+      case '?':
+        // getopt_long has printed its own diagnostic.
+        tool_exit(1);
+      case -1:
+        if (optind < argc) die("trevex: Command line takes no arguments, only options.\n");
+        return;
+      default:
+        std::abort();
+    }
+  }
+}
+
+namespace {
+
+// What the advanced layout keeps for one open list: the column its later
+// elements are indented to, and how many elements it has placed, counted up
+// to 2 (the layout tells only the first, the second and the rest apart).
+struct list_frame {
+  uint32_t indent;
+  uint32_t item;
+};
+
+// The stack of open lists of one advanced conversion. Shallow items use the
+// room inside the record; deeper ones move it to the heap.
+struct frame_stack {
+  list_frame local[64];
+  list_frame *frames = local;
+  size_t alloc = 64;
+  size_t size = 0;
+
+  frame_stack() = default;
+  frame_stack(const frame_stack &) = delete;
+  frame_stack &operator=(const frame_stack &) = delete;
+  ~frame_stack() {
+    if (frames != local) std::free(frames);
+  }
+
+  void push(list_frame f) {
+    if (size == alloc) {
+      size_t grown = alloc * 2;
+      void *block = orvik_xrealloc(nullptr, frames == local ? nullptr : frames, grown * sizeof *frames);
+      if (frames == local) std::memcpy(block, local, sizeof local);
+      frames = static_cast<list_frame *>(block);
+      alloc = grown;
+    }
+    frames[size++] = f;
+  }
+  list_frame &top() { return frames[size - 1]; }
+  void pop() { size--; }
+};
+
+}  // namespace
+
+// Writes one element that is not a list, or the "(" that opens one.
+static void put_element_start(sexp_compound_token *token, sexp_output *output, sexp_mode mode_out,
+                              uint32_t indent) {
+  switch (token->type) {
+    case SEXP_STRING:
+      sexp_put_string(output, mode_out, &token->string);
+      break;
+    case SEXP_DISPLAY:
+      sexp_put_char(output, '[');
+      sexp_put_string(output, mode_out, &token->display);
+      sexp_put_char(output, ']');
+      sexp_put_string(output, mode_out, &token->string);
+      break;
+    case SEXP_COMMENT:
+      if (mode_out == SEXP_ADVANCED) {
+        sexp_put_data(output, static_cast<uint32_t>(token->string.size), token->string.contents);
+        sexp_put_soft_newline(output, indent);
+      }
+      break;
+    case SEXP_LIST_START:
+      sexp_put_char(output, '(');
+      break;
+    case SEXP_LIST_END:
+      die("Unmatched end of list.\n");
+    case SEXP_EOF:
+      die("Unexpected end of file.\n");
+    case SEXP_CODING_END:
+      die("Unexpected end of coding.\n");
+    default:
+      // The parser consumes display and transport delimiters itself.
+      std::abort();
+  }
+}
+
+// Writes the whole item whose first token is in token, reading the rest of
+// it from the parser. The item is converted in one loop rather than by
+// recursion over its lists, so nesting costs no machine stack: the canonical
+// form needs only the number of open lists, the advanced layout one
+// list_frame per open list.
+void sexp_convert_item(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
+                       sexp_mode mode_out, uint32_t indent) {
+  if (mode_out == SEXP_TRANSPORT) {
+    sexp_put_char(output, '{');
+    sexp_put_code_start(output, &orvik_base64);
+    sexp_convert_item(parser, token, output, SEXP_CANONICAL, 0);
+    sexp_put_code_end(output);
+    sexp_put_char(output, '}');
+    return;
+  }
+
+  const bool advanced = mode_out == SEXP_ADVANCED;
+  frame_stack stack;
+  uint64_t depth = 0;  // open lists of this item
+  for (;;) {
+    put_element_start(token, output, mode_out, indent);
+    if (token->type == SEXP_LIST_START) {
+      depth++;
+      if (advanced) stack.push({indent, 0});
+    }
+    // Find the next element, closing the lists that end before it.
+    for (;;) {
+      if (depth == 0) return;
+      sexp_parse(parser, token);
+      if (token->type != SEXP_LIST_END) break;
+      sexp_put_char(output, ')');
+      depth--;
+      if (advanced) stack.pop();
+    }
+    if (advanced) {
+      list_frame &list = stack.top();
+      if (list.item == 0) {
+        // A leading comment fixes the indentation just after the "(" and
+        // makes the next element a third one, on a line of its own.
+        if (token->type == SEXP_COMMENT) {
+          list.indent = output->pos;
+          list.item = 1;
+        }
+      } else if (list.item == 1) {
+        sexp_put_char(output, ' ');
+        list.indent = output->pos;
+      } else {
+        sexp_put_newline(output, list.indent);
+      }
+      if (list.item < 2) list.item++;
+      indent = list.indent;
+    }
+  }
+}
+
+// Converts every item of in to out (only the first with once); returns the
+// exit status, or ends the run through die.
+int trevex_run(const conv_options *o, FILE *in, FILE *out) {
+  sexp_input input;
+  sexp_parser parser;
+  sexp_compound_token token;
+  sexp_output output;
+  sexp_input_init(&input, in);
+  sexp_parse_init(&parser, &input, SEXP_ADVANCED);
+  sexp_compound_token_init(&token);
+  sexp_output_init(&output, out, o->width, o->prefer_hex);
+
+  if (o->lock) {
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    // Held until the process ends.
+    if (fcntl(fileno(out), F_SETLKW, &fl) == -1) die("Locking output file failed: %s\n", std::strerror(errno));
+  }
+
+  void *ctx = nullptr;
+  if (o->hash) {
+    ctx = xalloc(o->hash->context_size);
+    sexp_output_hash_init(&output, o->hash, ctx);
+  }
+
+  sexp_get_char(&input);
+  sexp_parse(&parser, &token);
+  if (token.type == SEXP_EOF && o->once) die("trevex: No input expression.\n");
+
+  while (token.type != SEXP_EOF) {
+    sexp_convert_item(&parser, &token, &output, o->mode, 0);
+    if (o->hash) {
+      sexp_put_digest(&output);
+      sexp_put_newline(&output, 0);
+    } else if (o->mode != SEXP_CANONICAL) {
+      sexp_put_newline(&output, 0);
+    }
+    // Read before testing once, so that --once still sees the token after
+    // the first item.
+    sexp_parse(&parser, &token);
+    if (o->once) break;
+  }
+
+  sexp_compound_token_clear(&token);
+  std::free(ctx);
+  if (fflush(out) != 0) die("Final fflush failed: %s.\n", std::strerror(errno));
+  return 0;
+}
+
+#ifndef TREVEX_NO_MAIN
+int main(int argc, char **argv) {
+  conv_options o;
+  parse_options(&o, argc, argv);
+  return trevex_run(&o, stdin, stdout);
+}
+#endif
