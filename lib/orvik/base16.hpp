@@ -13,7 +13,9 @@ struct base16_decode_ctx {
 };
 
 constexpr uint32_t orvik_base16_encode_length(uint32_t length) { return length * 2; }
-constexpr uint32_t orvik_base16_decode_length(uint32_t length) { return (length + 1) / 2; }
+constexpr uint32_t orvik_base16_decode_length(uint32_t length) {
+  return static_cast<uint32_t>((uint64_t{length} + 1) / 2);
+}
 
 // Writes 2 * length digits to dst, no terminator.
 void orvik_base16_encode_update(uint8_t *dst, uint32_t length, const uint8_t *src);

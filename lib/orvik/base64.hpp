@@ -23,10 +23,14 @@ struct base64_decode_ctx {
 };
 
 // Characters for `length` bytes in one update, and at the end of a text.
-constexpr uint32_t orvik_base64_encode_length(uint32_t length) { return (length * 8 + 4) / 6; }
+constexpr uint32_t orvik_base64_encode_length(uint32_t length) {
+  return static_cast<uint32_t>((uint64_t{length} * 8 + 4) / 6);
+}
 constexpr unsigned orvik_base64_encode_final_length = 3;
 // Bytes that `length` characters can decode to at most.
-constexpr uint32_t orvik_base64_decode_length(uint32_t length) { return (length * 6 + 7) / 8; }
+constexpr uint32_t orvik_base64_decode_length(uint32_t length) {
+  return static_cast<uint32_t>((uint64_t{length} * 6 + 7) / 8);
+}
 
 void orvik_base64_encode_init(base64_encode_ctx *ctx);
 // Encodes `length` bytes; returns the characters written to dst.
