@@ -12,7 +12,9 @@ struct knuth_lfib_ctx {
   unsigned index;   // how many of them have been used
 };
 
-// Seeds the generator; equal seeds give equal streams.
+// Seeds the generator; equal seeds give equal streams. The seed is taken
+// modulo 2^30 - 2, the size of the book's seed range, so seeds below that
+// give the book's own streams.
 void orvik_knuth_lfib_init(knuth_lfib_ctx *ctx, uint32_t seed);
 // The next 30-bit number of the sequence.
 uint32_t orvik_knuth_lfib_get(knuth_lfib_ctx *ctx);
