@@ -1,2 +1,315 @@
-// placeholder
+// The character layer and the token reader; contracts in input.hpp and
+// input_internal.hpp.
 #include "input.hpp"
+
+#include <cassert>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "input_internal.hpp"
+
+static_assert(SEXP_NORMAL_CHAR == 0 && SEXP_EOF_CHAR == 1 && SEXP_END_CHAR == 2);
+
+namespace {
+
+// The read every advance ends in. One thread owns the stream, so the
+// unlocked byte read is safe.
+inline void read_raw(sexp_input *input) {
+  int c = getc_unlocked(input->f);
+  if (c < 0) {
+    int error = errno;
+    if (std::ferror(input->f)) die("Read error: %s\n", std::strerror(error));
+    input->ctype = SEXP_EOF_CHAR;
+  } else {
+    input->ctype = SEXP_NORMAL_CHAR;
+    input->c = static_cast<uint8_t>(c);
+  }
+}
+
+// Both the codec's per-byte check and its final check report here.
+inline void check_coded_data(int ok) {
+  if (!ok) die("Invalid coded data.\n");
+}
+
+inline bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+// Reads the `length` verbatim bytes of an "n:" string. Kept apart so that a
+// bulk read can take its place without touching the callers.
+void get_verbatim(sexp_input *input, uint32_t length, orvik_buffer *string) {
+  for (uint32_t i = 0; i < length; i++) {
+    sexp_next_char(input);
+    sexp_push_char(input, string);
+  }
+}
+
+// "n#...#" and "n|...|": exactly `length` decoded bytes, then the
+// terminator. Called on the marker, which is also the terminator.
+void get_coded_string_length(sexp_input *input, uint32_t length, orvik_buffer *string,
+                             const orvik_armor *coding) {
+  // The layer decodes one region at a time; inside transport data the one
+  // region is taken.
+  if (input->coding) die("Coded string inside transport data is not supported.\n");
+  sexp_input_start_coding(input, coding, input->c);
+  for (uint32_t i = 0; i < length; i++) {
+    sexp_next_char(input);
+    sexp_push_char(input, string);
+  }
+  sexp_get_char(input);
+  if (input->ctype != SEXP_END_CHAR) die("Coded string too long.\n");
+  sexp_input_end_coding(input);
+}
+
+// "#...#" and "|...|": every decoded byte up to the terminator. Called on
+// the marker, which is also the terminator; leaves the byte after it
+// current.
+void get_coded_string(sexp_input *input, orvik_buffer *string, const orvik_armor *coding) {
+  sexp_input_start_coding(input, coding, input->c);
+  // End of input cannot end this loop: inside a region it is fatal.
+  for (sexp_get_char(input); input->ctype == SEXP_NORMAL_CHAR; sexp_get_char(input))
+    sexp_push_char(input, string);
+  sexp_input_end_coding(input);
+  sexp_get_char(input);
+}
+
+}  // namespace
+
+void sexp_input_init(sexp_input *input, FILE *f) {
+  input->f = f;
+  input->coding = nullptr;
+}
+
+void sexp_get_raw_char(sexp_input *input) { read_raw(input); }
+
+void sexp_get_char(sexp_input *input) {
+  if (!input->coding) {
+    read_raw(input);
+    return;
+  }
+  for (;;) {
+    read_raw(input);
+    if (input->ctype == SEXP_EOF_CHAR) die("Unexpected end of file in coded data.\n");
+    // The terminator is matched raw, so it never reaches the codec.
+    if (input->c == input->terminator) {
+      input->ctype = SEXP_END_CHAR;
+      return;
+    }
+    uint32_t done = 1;
+    check_coded_data(input->coding->decode_update(&input->state, &done, &input->c, 1, &input->c));
+    // Zero output: half a hex pair, part of a base64 group, or skipped
+    // white space. Read on.
+    if (done) return;
+  }
+}
+
+uint8_t sexp_next_char(sexp_input *input) {
+  sexp_get_char(input);
+  // The open region's terminator ends a string too early just as the end of
+  // input does, and is reported with the same words.
+  if (input->ctype != SEXP_NORMAL_CHAR) die("Unexpected end of file.\n");
+  return input->c;
+}
+
+void sexp_push_char(sexp_input *input, orvik_buffer *string) {
+  assert(input->ctype == SEXP_NORMAL_CHAR);
+  if (string->size >= string->alloc && !orvik_buffer_grow(string, 1))
+    die("Virtual memory exhasuted.\n");
+  string->contents[string->size++] = input->c;
+}
+
+void sexp_input_start_coding(sexp_input *input, const orvik_armor *coding, uint8_t terminator) {
+  assert(!input->coding);
+  input->coding = coding;
+  coding->decode_init(&input->state);
+  input->terminator = terminator;
+}
+
+void sexp_input_end_coding(sexp_input *input) {
+  assert(input->coding);
+  check_coded_data(input->coding->decode_final(&input->state));
+  input->coding = nullptr;
+}
+
+void sexp_get_string_length(sexp_input *input, sexp_mode mode, orvik_buffer *string) {
+  orvik_buffer_reset(string);
+  input->token = SEXP_STRING;
+
+  assert(input->ctype == SEXP_NORMAL_CHAR && is_digit(input->c));
+  uint32_t length = input->c - '0';
+  // A length has no leading zero: after "0" the marker must follow.
+  if (length == 0) {
+    sexp_next_char(input);
+  } else {
+    for (uint8_t c; is_digit(c = sexp_next_char(input));) {
+      uint32_t digit = c - '0';
+      if (length > (UINT32_MAX - digit) / 10) die("String length too large.\n");
+      length = length * 10 + digit;
+    }
+  }
+
+  switch (input->c) {
+    case ':':
+      get_verbatim(input, length, string);
+      break;
+    case '"':
+      if (mode != SEXP_ADVANCED) die("Encountered quoted string in canonical mode.\n");
+      for (uint32_t i = 0; i < length; i++) {
+        if (!sexp_get_quoted_char(input)) die("Unexpected end of string.\n");
+        sexp_push_char(input, string);
+      }
+      if (sexp_get_quoted_char(input)) die("Quoted string longer than expected.\n");
+      break;
+    case '#':
+      get_coded_string_length(input, length, string, &orvik_base16);
+      break;
+    case '|':
+      get_coded_string_length(input, length, string, &orvik_base64);
+      break;
+    default:
+      die("Invalid string.\n");
+  }
+  // Past the last verbatim byte, the closing quote or the terminator.
+  sexp_get_char(input);
+}
+
+void sexp_get_string(sexp_input *input, orvik_buffer *string) {
+  orvik_buffer_reset(string);
+  input->token = SEXP_STRING;
+
+  switch (input->c) {
+    case '"':
+      while (sexp_get_quoted_char(input)) sexp_push_char(input, string);
+      sexp_get_char(input);
+      break;
+    case '#':
+      get_coded_string(input, string, &orvik_base16);
+      break;
+    case '|':
+      get_coded_string(input, string, &orvik_base64);
+      break;
+    default:
+      sexp_get_token_string(input, string);
+      break;
+  }
+}
+
+void sexp_get_token_string(sexp_input *input, orvik_buffer *string) {
+  assert(!input->coding && input->ctype == SEXP_NORMAL_CHAR);
+  if (!sexp_is_token_char(input->c)) die("Invalid token.\n");
+  do {
+    sexp_push_char(input, string);
+    sexp_get_char(input);
+  } while (input->ctype == SEXP_NORMAL_CHAR && sexp_is_token_char(input->c));
+  assert(string->size > 0);
+}
+
+void sexp_get_comment(sexp_input *input, orvik_buffer *string) {
+  orvik_buffer_reset(string);
+  assert(input->ctype == SEXP_NORMAL_CHAR && input->c == ';');
+  do {
+    sexp_push_char(input, string);
+    sexp_get_raw_char(input);
+  } while (input->ctype == SEXP_NORMAL_CHAR && input->c != '\n');
+  input->token = SEXP_COMMENT;
+}
+
+int sexp_get_quoted_char(sexp_input *input) {
+  uint8_t c = sexp_next_char(input);
+  for (;;) {
+    if (c == '"') return 0;
+    if (c != '\\') return 1;
+
+    uint8_t escaped = sexp_next_char(input);
+    switch (escaped) {
+      case 'b':
+        input->c = '\b';
+        return 1;
+      case 't':
+        input->c = '\t';
+        return 1;
+      case 'n':
+        input->c = '\n';
+        return 1;
+      case 'f':
+        input->c = '\f';
+        return 1;
+      case 'r':
+        input->c = '\r';
+        return 1;
+      case '\n':
+      case '\r':
+        // A line continuation: the line break, LF or CR optionally paired
+        // with the other one, yields nothing; the character after it is read
+        // afresh and may close the string or start another escape.
+        c = sexp_next_char(input);
+        if (c == (escaped == '\n' ? '\r' : '\n')) c = sexp_next_char(input);
+        continue;
+      case 'o':
+      case 'x':
+        die("Octal and hexadecimal escapes are not supported.\n");
+      default:
+        // The backslash is dropped: "\\", "\"", "\q" give the byte itself.
+        return 1;
+    }
+  }
+}
+
+void sexp_get_token(sexp_input *input, sexp_mode mode, orvik_buffer *string) {
+  for (;;) {
+    if (input->ctype == SEXP_EOF_CHAR) {
+      input->token = SEXP_EOF;
+      return;
+    }
+    if (input->ctype == SEXP_END_CHAR) {
+      // The "}" of the open transport region.
+      input->token = SEXP_CODING_END;
+      sexp_input_end_coding(input);
+      sexp_get_char(input);
+      return;
+    }
+
+    switch (input->c) {
+      case '0': case '1': case '2': case '3': case '4':
+      case '5': case '6': case '7': case '8': case '9':
+        sexp_get_string_length(input, mode, string);
+        return;
+      case '(':
+        input->token = SEXP_LIST_START;
+        sexp_get_char(input);
+        return;
+      case ')':
+        input->token = SEXP_LIST_END;
+        sexp_get_char(input);
+        return;
+      case '[':
+        input->token = SEXP_DISPLAY_START;
+        sexp_get_char(input);
+        return;
+      case ']':
+        input->token = SEXP_DISPLAY_END;
+        sexp_get_char(input);
+        return;
+      case '{':
+        if (mode == SEXP_CANONICAL) die("Unexpected transport data in canonical mode.\n");
+        sexp_input_start_coding(input, &orvik_base64, '}');
+        input->token = SEXP_TRANSPORT_START;
+        sexp_get_char(input);
+        return;
+      case ' ':
+      case '\t':
+      case '\n':
+      case '\r':
+        if (mode == SEXP_CANONICAL) die("Whitespace encountered in canonical mode.\n");
+        sexp_get_char(input);
+        continue;
+      case ';':
+        if (mode == SEXP_CANONICAL) die("Comment encountered in canonical mode.\n");
+        sexp_get_comment(input, string);
+        return;
+      default:
+        if (mode != SEXP_ADVANCED) die("Encountered advanced string in canonical mode.\n");
+        sexp_get_string(input, string);
+        return;
+    }
+  }
+}

@@ -1,2 +1,116 @@
-// placeholder
+// The S-expression parser; contracts in parse.hpp.
 #include "parse.hpp"
+
+#include <cassert>
+#include <cstdlib>
+
+namespace {
+
+// Transport data is always canonical, whatever the parser's own mode.
+inline sexp_mode effective_mode(const sexp_parser *parser) {
+  return parser->transport ? SEXP_CANONICAL : parser->mode;
+}
+
+// Reads one token into `string` and requires it to be of kind `kind`.
+void sexp_check_token(sexp_parser *parser, sexp_token kind, orvik_buffer *string) {
+  sexp_get_token(parser->input, effective_mode(parser), string);
+  if (parser->input->token != kind) die("Syntax error.\n");
+}
+
+// One level deeper, for a "(" or a "{". The counter is the parser's only
+// memory of nesting, so it must not wrap.
+void enter_level(sexp_parser *parser) {
+  if (parser->level == UINT32_MAX) die("Nesting too deep.\n");
+  parser->level++;
+}
+
+}  // namespace
+
+void sexp_compound_token_init(sexp_compound_token *token) {
+  token->type = SEXP_STRING;
+  orvik_buffer_init(&token->display);
+  orvik_buffer_init(&token->string);
+}
+
+void sexp_compound_token_clear(sexp_compound_token *token) {
+  orvik_buffer_clear(&token->display);
+  orvik_buffer_clear(&token->string);
+}
+
+void sexp_parse_init(sexp_parser *parser, sexp_input *input, sexp_mode mode) {
+  parser->input = input;
+  parser->mode = mode;
+  parser->level = 1;
+  parser->transport = 0;
+}
+
+void sexp_parse(sexp_parser *parser, sexp_compound_token *token) {
+  for (;;) {
+    sexp_get_token(parser->input, effective_mode(parser), &token->string);
+
+    switch (parser->input->token) {
+      case SEXP_LIST_END:
+        // At the region's own level no list of the region is open.
+        if (parser->level == parser->transport)
+          die("Unmatched end of list in transport encoded data.\n");
+        if (--parser->level == 0) die("Unmatched end of list.\n");
+        token->type = SEXP_LIST_END;
+        break;
+
+      case SEXP_EOF:
+        // Inside a region end of input never gets here: the character
+        // layer stops the run first.
+        if (parser->level > 1) die("Unexpected end of file.\n");
+        token->type = SEXP_EOF;
+        return;
+
+      case SEXP_LIST_START:
+        enter_level(parser);
+        token->type = SEXP_LIST_START;
+        return;
+
+      case SEXP_DISPLAY_START:
+        sexp_check_token(parser, SEXP_STRING, &token->display);
+        sexp_check_token(parser, SEXP_DISPLAY_END, &token->display);
+        sexp_check_token(parser, SEXP_STRING, &token->string);
+        token->type = SEXP_DISPLAY;
+        break;
+
+      case SEXP_STRING:
+        token->type = SEXP_STRING;
+        break;
+
+      case SEXP_COMMENT:
+        token->type = SEXP_COMMENT;
+        return;
+
+      case SEXP_TRANSPORT_START:
+        // The region is not an element: read on into its decoded content.
+        enter_level(parser);
+        parser->transport = parser->level;
+        continue;
+
+      case SEXP_CODING_END:
+        die("Unexpected end of transport encoding.\n");
+
+      case SEXP_DISPLAY_END:
+        die("Unmatched end of display hint.\n");
+
+      case SEXP_DISPLAY:
+        // The reader never produces this kind.
+        assert(!"sexp_get_token returned SEXP_DISPLAY");
+        std::abort();
+    }
+
+    // An element just completed at the region's level is its whole
+    // expression: the region must end here. The end token leaves the
+    // string buffer as it is.
+    if (parser->level == parser->transport) {
+      sexp_check_token(parser, SEXP_CODING_END, &token->string);
+      assert(parser->transport != 0 && parser->transport == parser->level);
+      parser->level--;
+      parser->transport = 0;
+    }
+    return;
+  }
+}
