@@ -1,2 +1,466 @@
-// placeholder
-int main() { return 1; }
+// keyvex: converts RSA and DSA keys to S-expressions.
+//
+// Without a type option the input is text in which PEM blocks (RFC 7468)
+// are found line by line: "RSA PRIVATE KEY" and "RSA PUBLIC KEY" (PKCS #1),
+// "DSA PRIVATE KEY" and "PUBLIC KEY" (X.509 SubjectPublicKeyInfo, RFC 5280)
+// are converted, other blocks skipped with a notice. With a type option each
+// input is one object of that type, as DER or with -b as base64 text. One
+// growable buffer holds in turn each line or block, its decoded DER and the
+// key's S-expression, which goes to standard output as the library wrote it.
+//
+// main is thin; every step is declared in keyvex.hpp.
+#include "keyvex.hpp"
+
+#include <getopt.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "misc.hpp"
+#include "orvik/base64.hpp"
+#include "tarsel/asn1.hpp"
+#include "tarsel/der_key.hpp"
+#include "tarsel/sexp_key.hpp"
+
+static_assert(RSA_PRIVATE_KEY == 512 && RSA_PUBLIC_KEY == 513 && DSA_PRIVATE_KEY == 514 &&
+              GENERAL_PUBLIC_KEY == 515);
+
+namespace {
+
+// Patterns compared by length, without terminating zero bytes.
+constexpr std::array<uint8_t, 11> pem_start_pattern{'-', '-', '-', '-', '-', 'B',
+                                                    'E', 'G', 'I', 'N', ' '};
+constexpr std::array<uint8_t, 9> pem_end_pattern{'-', '-', '-', '-', '-', 'E', 'N', 'D', ' '};
+constexpr std::array<uint8_t, 5> pem_trailer_pattern{'-', '-', '-', '-', '-'};
+
+// Nonzero for the bytes ignored at the end of BEGIN and END lines: tab, line
+// feed, vertical tab, form feed, carriage return and space.
+constexpr std::array<uint8_t, 33> pem_ws = [] {
+  std::array<uint8_t, 33> t{};
+  t[9] = t[10] = t[11] = t[12] = t[13] = t[32] = 1;
+  return t;
+}();
+
+// The range test comes first, so no byte of 33 or more indexes the table.
+bool is_pem_ws(uint8_t c) { return c < pem_ws.size() && pem_ws[c]; }
+
+uint32_t trim_trailing_ws(uint32_t length, const uint8_t *line) {
+  while (length > 0 && is_pem_ws(line[length - 1])) length--;
+  return length;
+}
+
+template <size_t N>
+bool starts_with(const uint8_t *line, const std::array<uint8_t, N> &pattern) {
+  return std::memcmp(line, pattern.data(), N) == 0;
+}
+
+// The caller has checked that line holds at least N bytes.
+template <size_t N>
+bool ends_with(uint32_t length, const uint8_t *line, const std::array<uint8_t, N> &pattern) {
+  return std::memcmp(line + length - N, pattern.data(), N) == 0;
+}
+
+// Appends one byte, growing the buffer when it is full.
+bool append_byte(orvik_buffer *buffer, uint8_t c) {
+  if (buffer->size == buffer->alloc && !orvik_buffer_grow(buffer, 1)) return false;
+  buffer->contents[buffer->size++] = c;
+  return true;
+}
+
+// Whether the end of input reached by getc was an error; 0 after the message
+// if so.
+int end_of_input(FILE *f, int at_end) {
+  if (std::ferror(f)) {
+    werror("Read failed: %s\n", std::strerror(errno));
+    return 0;
+  }
+  return at_end;
+}
+
+// Standard output is one stream for the whole run, so a failed write and a
+// failed final flush are the same failure.
+int write_failed() {
+  werror("Write failed: %s.\n", std::strerror(errno));
+  return 0;
+}
+
+// Object identifiers, as the content bytes of their OBJECT IDENTIFIER.
+constexpr std::array<uint8_t, 9> id_rsaEncryption{0x2a, 0x86, 0x48, 0x86, 0xf7,
+                                                  0x0d, 0x01, 0x01, 0x01};  // 1.2.840.113549.1.1.1
+constexpr std::array<uint8_t, 7> id_dsa{0x2a, 0x86, 0x48, 0xce, 0x38, 0x04, 0x01};  // 1.2.840.10040.4.1
+
+template <size_t N>
+bool is_identifier(const asn1_der_iterator *i, const std::array<uint8_t, N> &id) {
+  return i->length == N && std::memcmp(i->data, id.data(), N) == 0;
+}
+
+// The DSA key of a SubjectPublicKeyInfo: the domain parameters follow the
+// identifier at j, the public value is the element at i.
+int convert_dsa_public_key_info(orvik_buffer *buffer, asn1_der_iterator *i, asn1_der_iterator *j) {
+  int res = 0;
+  if (orvik_asn1_der_iterator_next(j) == ASN1_ITERATOR_CONSTRUCTED &&
+      orvik_asn1_der_decode_constructed_last(j) == ASN1_ITERATOR_PRIMITIVE) {
+    dsa_public_key key;
+    orvik_dsa_public_key_init(&key);
+    if (orvik_dsa_params_from_der_iterator(&key, 0, j) &&
+        orvik_dsa_public_key_from_der_iterator(&key, 0, i)) {
+      orvik_buffer_reset(buffer);
+      res = orvik_dsa_keypair_to_sexp(buffer, nullptr, &key, nullptr) > 0;
+    }
+    orvik_dsa_public_key_clear(&key);
+  }
+  if (!res) werror("SubjectPublicKeyInfo: Invalid DSA key.\n");
+  return res;
+}
+
+// The RSA key of a SubjectPublicKeyInfo: the identifier at j must be
+// followed by exactly one empty NULL, the RSAPublicKey is the element at i.
+int convert_rsa_public_key_info(orvik_buffer *buffer, asn1_der_iterator *i, asn1_der_iterator *j) {
+  int res = 0;
+  if (orvik_asn1_der_iterator_next(j) == ASN1_ITERATOR_PRIMITIVE && j->type == ASN1_NULL &&
+      j->length == 0 && orvik_asn1_der_iterator_next(j) == ASN1_ITERATOR_END) {
+    rsa_public_key key;
+    orvik_rsa_public_key_init(&key);
+    if (orvik_rsa_public_key_from_der_iterator(&key, 0, i)) {
+      orvik_buffer_reset(buffer);
+      res = orvik_rsa_keypair_to_sexp(buffer, nullptr, &key, nullptr) > 0;
+    }
+    orvik_rsa_public_key_clear(&key);
+  }
+  if (!res) werror("SubjectPublicKeyInfo: Invalid RSA key.\n");
+  return res;
+}
+
+// The supported objects: the marker of their PEM blocks and their converter.
+// The type options carry the same values.
+struct object_kind {
+  object_type type;
+  const char *marker;
+  int (*convert)(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
+};
+
+constexpr std::array<object_kind, 4> object_kinds{{
+    {RSA_PRIVATE_KEY, "RSA PRIVATE KEY", convert_rsa_private_key},
+    {RSA_PUBLIC_KEY, "RSA PUBLIC KEY", convert_rsa_public_key},
+    {DSA_PRIVATE_KEY, "DSA PRIVATE KEY", convert_dsa_private_key},
+    {GENERAL_PUBLIC_KEY, "PUBLIC KEY", convert_public_key},
+}};
+
+// The type whose marker the `length` bytes at marker equal exactly, or 0.
+object_type classify_marker(uint32_t length, const uint8_t *marker) {
+  for (const object_kind &k : object_kinds)
+    if (std::strlen(k.marker) == length && std::memcmp(k.marker, marker, length) == 0)
+      return k.type;
+  return object_type{};
+}
+
+int convert_pem_input(orvik_buffer *buffer, FILE *f) {
+  for (;;) {
+    pem_info info;
+    orvik_buffer_reset(buffer);
+    int res = read_pem(buffer, f, &info);
+    if (res == -1) return 1;
+    if (res == 0) return 0;
+    // Every block is decoded, whatever its marker.
+    if (!decode_base64(buffer, info.data_start, &info.data_length)) return 0;
+    const uint8_t *marker = buffer->contents + info.marker_start;
+    object_type type = classify_marker(info.marker_length, marker);
+    if (type == object_type{}) {
+      werror("Ignoring unsupported object type `%s'.\n", reinterpret_cast<const char *>(marker));
+      continue;
+    }
+    if (convert_type(buffer, type, info.data_length, buffer->contents + info.data_start) != 1)
+      return 0;
+  }
+}
+
+int convert_raw_input(orvik_buffer *buffer, FILE *f, object_type type, int base64) {
+  orvik_buffer_reset(buffer);
+  if (!read_file(buffer, f)) return 0;
+  // The buffer's size is the length decoded, and shrinks to the bytes.
+  uint32_t length = static_cast<uint32_t>(buffer->size);
+  if (base64) {
+    if (!decode_base64(buffer, 0, &length)) return 0;
+    buffer->size = length;
+  }
+  return convert_type(buffer, type, length, buffer->contents) == 1;
+}
+
+enum {
+  OPT_PRIVATE_RSA = RSA_PRIVATE_KEY,
+  OPT_PUBLIC_RSA = RSA_PUBLIC_KEY,
+  OPT_PRIVATE_DSA = DSA_PRIVATE_KEY,
+  OPT_PUBLIC_KEY = GENERAL_PUBLIC_KEY,
+  OPT_HELP = 768,
+};
+static_assert(OPT_HELP == 768 && OPT_PRIVATE_RSA == 512 && OPT_PUBLIC_RSA == 513 &&
+              OPT_PRIVATE_DSA == 514 && OPT_PUBLIC_KEY == 515);
+
+const option options[] = {
+    {"help", no_argument, nullptr, OPT_HELP},
+    {"version", no_argument, nullptr, 'V'},
+    {"private-rsa-key", no_argument, nullptr, OPT_PRIVATE_RSA},
+    {"public-rsa-key", no_argument, nullptr, OPT_PUBLIC_RSA},
+    {"private-dsa-key", no_argument, nullptr, OPT_PRIVATE_DSA},
+    {"public-key-info", no_argument, nullptr, OPT_PUBLIC_KEY},
+    {"base-64", no_argument, nullptr, 'b'},
+    {nullptr, 0, nullptr, 0},
+};
+
+struct keyvex_options {
+  object_type type;
+  int base64;
+};
+
+// Fills o from the options, in their order. -1 to go on with the run, or
+// the exit status when --help, --version or a bad option ends it.
+int parse_options(keyvex_options *o, int argc, char **argv) {
+  o->type = object_type{};
+  o->base64 = 0;
+  for (;;) {
+    int c = getopt_long(argc, argv, "Vb", options, nullptr);
+    switch (c) {
+      case -1:
+        return -1;
+      case OPT_HELP:
+        std::printf("FIXME: Usage information.\n");
+        return 0;
+      case 'V':
+        std::printf("keyvex (orvik 2.7)\n");
+        return 0;
+      case OPT_PRIVATE_RSA:
+      case OPT_PUBLIC_RSA:
+      case OPT_PRIVATE_DSA:
+      case OPT_PUBLIC_KEY:
+        o->type = static_cast<object_type>(c);
+        break;
+      case 'b':
+        o->base64 = 1;
+        break;
+      case '?':
+        // getopt_long has printed its own diagnostic.
+        return 1;
+      default:
+        std::abort();
+    }
+  }
+}
+
+// Converts standard input, or each named file in turn until the first
+// failure. The exit status.
+int run(const keyvex_options *o, int nfiles, char *const *files) {
+  orvik_buffer buffer;
+  orvik_buffer_init_realloc(&buffer, nullptr, orvik_xrealloc);
+  int ok = 1;
+  if (nfiles == 0) {
+    ok = convert_file(&buffer, stdin, o->type, o->base64);
+  } else {
+    for (int k = 0; ok && k < nfiles; k++) {
+      FILE *f = std::fopen(files[k], "rb");
+      if (!f) die("Failed to open `%s': %s.\n", files[k], std::strerror(errno));
+      ok = convert_file(&buffer, f, o->type, o->base64);
+      std::fclose(f);
+    }
+  }
+  orvik_buffer_clear(&buffer);
+  if (!ok) return 1;
+  // A key still in the stream's buffer is lost if the final flush fails.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    write_failed();
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int read_line(orvik_buffer *buffer, FILE *f) {
+  int c;
+  while ((c = getc_unlocked(f)) != EOF) {
+    if (!append_byte(buffer, static_cast<uint8_t>(c))) return 0;
+    if (c == '\n') return 1;
+  }
+  return end_of_input(f, -1);
+}
+
+int read_file(orvik_buffer *buffer, FILE *f) {
+  int c;
+  while ((c = getc_unlocked(f)) != EOF)
+    if (!append_byte(buffer, static_cast<uint8_t>(c))) return 0;
+  return end_of_input(f, 1);
+}
+
+int match_pem_start(uint32_t length, const uint8_t *line, uint32_t *marker_start,
+                    uint32_t *marker_length) {
+  constexpr uint32_t frame = pem_start_pattern.size() + pem_trailer_pattern.size();
+  uint32_t n = trim_trailing_ws(length, line);
+  if (n <= frame || !starts_with(line, pem_start_pattern) ||
+      !ends_with(n, line, pem_trailer_pattern))
+    return 0;
+  *marker_start = pem_start_pattern.size();
+  *marker_length = n - frame;
+  return 1;
+}
+
+int match_pem_end(uint32_t length, const uint8_t *line, uint32_t marker_length,
+                  const uint8_t *marker) {
+  constexpr uint32_t frame = pem_end_pattern.size() + pem_trailer_pattern.size();
+  uint32_t n = trim_trailing_ws(length, line);
+  if (n <= frame || !starts_with(line, pem_end_pattern) ||
+      !ends_with(n, line, pem_trailer_pattern))
+    return 0;
+  if (n - frame == marker_length &&
+      std::memcmp(line + pem_end_pattern.size(), marker, marker_length) == 0)
+    return 1;
+  return -1;
+}
+
+int read_pem(orvik_buffer *buffer, FILE *f, pem_info *info) {
+  // Lines outside a block are read into an empty buffer and dropped.
+  for (;;) {
+    orvik_buffer_reset(buffer);
+    int res = read_line(buffer, f);
+    if (res != 1) return res;
+    if (match_pem_start(static_cast<uint32_t>(buffer->size), buffer->contents,
+                        &info->marker_start, &info->marker_length))
+      break;
+  }
+  // Over the trailer's first hyphen, so the marker can be printed as text.
+  buffer->contents[info->marker_start + info->marker_length] = 0;
+  info->data_start = static_cast<uint32_t>(buffer->size);
+  for (;;) {
+    uint32_t line_start = static_cast<uint32_t>(buffer->size);
+    // The end of input inside a block is a failure without a message.
+    if (read_line(buffer, f) != 1) return 0;
+    switch (match_pem_end(static_cast<uint32_t>(buffer->size) - line_start,
+                          buffer->contents + line_start, info->marker_length,
+                          buffer->contents + info->marker_start)) {
+      case 0:
+        break;
+      case -1:
+        werror("PEM END line doesn't match BEGIN.\n");
+        return 0;
+      default:
+        info->data_length = line_start - info->data_start;
+        return 1;
+    }
+  }
+}
+
+int decode_base64(orvik_buffer *buffer, uint32_t start, uint32_t *length) {
+  base64_decode_ctx ctx;
+  orvik_base64_decode_init(&ctx);
+  // In place: the decoder writes at most three bytes for every four
+  // characters it has consumed, so it never overtakes its input.
+  uint8_t *p = buffer->contents + start;
+  if (orvik_base64_decode_update(&ctx, length, p, *length, p) && orvik_base64_decode_final(&ctx))
+    return 1;
+  werror("Invalid base64 date.\n");
+  return 0;
+}
+
+int write_file(orvik_buffer *buffer, FILE *f) {
+  if (std::fwrite(buffer->contents, 1, buffer->size, f) < buffer->size) return write_failed();
+  return 1;
+}
+
+int convert_rsa_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data) {
+  rsa_public_key pub;
+  rsa_private_key priv;
+  orvik_rsa_public_key_init(&pub);
+  orvik_rsa_private_key_init(&priv);
+  int res = 0;
+  if (orvik_rsa_keypair_from_der(&pub, &priv, 0, length, data)) {
+    orvik_buffer_reset(buffer);
+    res = orvik_rsa_keypair_to_sexp(buffer, nullptr, &pub, &priv);
+  } else {
+    werror("Invalid PKCS#1 private key.\n");
+  }
+  orvik_rsa_public_key_clear(&pub);
+  orvik_rsa_private_key_clear(&priv);
+  return res;
+}
+
+int convert_rsa_public_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data) {
+  rsa_public_key pub;
+  orvik_rsa_public_key_init(&pub);
+  int res = 0;
+  if (orvik_rsa_keypair_from_der(&pub, nullptr, 0, length, data)) {
+    orvik_buffer_reset(buffer);
+    res = orvik_rsa_keypair_to_sexp(buffer, nullptr, &pub, nullptr);
+  } else {
+    werror("Invalid PKCS#1 public key.\n");
+  }
+  orvik_rsa_public_key_clear(&pub);
+  return res;
+}
+
+int convert_dsa_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data) {
+  dsa_public_key pub;
+  dsa_private_key priv;
+  orvik_dsa_public_key_init(&pub);
+  orvik_dsa_private_key_init(&priv);
+  int res = 0;
+  if (orvik_openssl_provate_key_from_der(&pub, &priv, 0, length, data)) {
+    orvik_buffer_reset(buffer);
+    res = orvik_dsa_keypair_to_sexp(buffer, nullptr, &pub, &priv);
+  } else {
+    werror("Invalid OpenSSL private key.\n");
+  }
+  orvik_dsa_public_key_clear(&pub);
+  orvik_dsa_private_key_clear(&priv);
+  return res;
+}
+
+// SubjectPublicKeyInfo ::= SEQUENCE { algorithm AlgorithmIdentifier,
+//                                     subjectPublicKey BIT STRING }
+// AlgorithmIdentifier ::= SEQUENCE { algorithm OBJECT IDENTIFIER,
+//                                    parameters ANY OPTIONAL }
+// i walks the outer structure into the bit string, j the identifier.
+int convert_public_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data) {
+  asn1_der_iterator i, j;
+  if (!(orvik_asn1_der_iterator_first(&i, length, data) == ASN1_ITERATOR_CONSTRUCTED &&
+        i.type == ASN1_SEQUENCE &&
+        orvik_asn1_der_decode_constructed_last(&i) == ASN1_ITERATOR_CONSTRUCTED &&
+        i.type == ASN1_SEQUENCE &&
+        orvik_asn1_der_decode_constructed(&i, &j) == ASN1_ITERATOR_PRIMITIVE &&
+        j.type == ASN1_IDENTIFIER &&
+        orvik_asn1_der_iterator_next(&i) == ASN1_ITERATOR_PRIMITIVE &&
+        i.type == ASN1_BITSTRING &&
+        orvik_asn1_der_decode_bitstring_last(&i) != ASN1_ITERATOR_ERROR)) {
+    werror("SubjectPublicKeyInfo: Invalid object.\n");
+    return 0;
+  }
+  if (is_identifier(&j, id_dsa)) return convert_dsa_public_key_info(buffer, &i, &j);
+  if (is_identifier(&j, id_rsaEncryption)) return convert_rsa_public_key_info(buffer, &i, &j);
+  werror("SubjectPublicKeyInfo: Unsupported algorithm.\n");
+  return -1;
+}
+
+int convert_type(orvik_buffer *buffer, object_type type, uint32_t length, const uint8_t *data) {
+  for (const object_kind &k : object_kinds) {
+    if (k.type != type) continue;
+    int res = k.convert(buffer, length, data);
+    return res > 0 ? write_file(buffer, stdout) : res;
+  }
+  // Only the four types reach this point.
+  std::abort();
+}
+
+int convert_file(orvik_buffer *buffer, FILE *f, object_type type, int base64) {
+  return type == object_type{} ? convert_pem_input(buffer, f)
+                               : convert_raw_input(buffer, f, type, base64);
+}
+
+int keyvex_main(int argc, char **argv) {
+  keyvex_options o;
+  int status = parse_options(&o, argc, argv);
+  if (status >= 0) return status;
+  return run(&o, argc - optind, argv + optind);
+}
+
+#ifndef KEYVEX_NO_MAIN
+int main(int argc, char **argv) { return keyvex_main(argc, argv); }
+#endif
