@@ -1,0 +1,228 @@
+// orvik-sum from the outside: one row per command line, with its standard
+// input and the exact standard output, standard error and exit status.
+// Files are made in a fresh directory that is the current one during the
+// test, so names like "-" and "abc" are plain relative paths.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "run_tool.hpp"
+
+namespace {
+
+struct sum_case {
+  std::vector<std::string> args{};
+  std::string input{};
+  std::string out{};
+  std::string err{};  // "%P" stands for the program's path, as getopt prints it
+  int status = 0;
+  std::string stdin_path{};
+  std::string stdout_path{};
+  std::vector<std::string> env{};
+};
+
+std::string unhex(const std::string &hex) {
+  std::string s;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) s += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return s;
+}
+
+std::string with_program(std::string err) {
+  const std::string path = bin_path("orvik-sum");
+  for (size_t at; (at = err.find("%P")) != std::string::npos;) err.replace(at, 2, path);
+  return err;
+}
+
+const std::string usage =
+    "orvik-sum -a ALGORITHM [OPTIONS] [FILE ...]\n"
+    "Options:\n"
+    "  --help              Show this help.\n"
+    "  -V, --version       Show version information.\n"
+    "  --list              List supported hash algorithms.\n"
+    "  -a, --algorithm=ALG Hash algorithm to use.\n"
+    "  -l, --length=LENGTH Desired digest length (octets)\n"
+    "  --raw               Raw binary output.\n";
+const std::string version = "orvik-sum (orvik 2.7)\n";
+const std::string list =
+    "      name digestsize (internal block size), in units of octets\n"
+    "       md5 16 (64)\n"
+    "      sha1 20 (64)\n"
+    "    sha224 28 (64)\n"
+    "    sha256 32 (64)\n"
+    "    sha384 48 (128)\n"
+    "    sha512 64 (128)\n";
+
+const std::string mandatory =
+    "Algorithm argument (-a option) is mandatory.\nSee orvik-sum --help for further information.\n";
+const std::string md5_abc = "900150983cd24fb0 d6963f7d28e17f72 md5\n";
+const std::string md5_empty = "d41d8cd98f00b204 e9800998ecf8427e md5\n";
+const std::string md5_abc_raw = unhex("900150983cd24fb0d6963f7d28e17f72");
+const std::string sha512_abc =
+    "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
+    "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f";
+const std::string write_failed = "Write failed: No space left on device\n";
+
+std::string too_large(const std::string &n) {
+  return "Length argument " + n + " too large for selected algorithm.\n";
+}
+std::string invalid_length(const std::string &arg) { return "Invalid length argument: `" + arg + "'\n"; }
+
+std::vector<sum_case> cases() {
+  return {
+      // Information options, wherever they stand, and before later errors.
+      {.args = {"--list"}, .out = list},
+      {.args = {"--help"}, .out = usage},
+      {.args = {"-V"}, .out = version},
+      {.args = {"--version", "-a", "nonesuch"}, .out = version},
+      {.args = {"--list", "-l", "0"}, .out = list},
+      {.args = {"--help", "-l", "abc"}, .out = usage},
+      {.args = {"-V", "-l", "-3"}, .out = version},
+      {.args = {"-l", "0", "--list"}, .err = invalid_length("0"), .status = 1},
+      {.args = {"-l", "0", "--help"}, .err = invalid_length("0"), .status = 1},
+      {.args = {"-l", "0", "-V"}, .err = invalid_length("0"), .status = 1},
+      {.args = {"-a", "md5", "--li"}, .out = list},
+
+      // Algorithm selection.
+      {.args = {}, .input = "abc", .err = mandatory, .status = 1},
+      {.args = {"abc"}, .err = mandatory, .status = 1},
+      {.args = {"-a", "MD5"},
+       .input = "abc",
+       .err = "Hash algorithm `MD5' not supported or .\nUse orvik-sum --list to list available algorithms.\n",
+       .status = 1},
+      {.args = {"-a", "md5"}, .input = "abc", .out = md5_abc},
+      {.args = {"--algorithm=sha1"}, .input = "abc",
+       .out = "a9993e364706816a ba3e25717850c26c 9cd0d89d sha1\n"},
+      {.args = {"-a", "sha1", "--alg", "sha224"}, .input = "abc",
+       .out = "23097d223405d822 8642a477bda255b3 2aadbce4bda0b3f7 e36c9da7 sha224\n"},
+      {.args = {"-asha256"}, .input = "abc",
+       .out = "ba7816bf8f01cfea 414140de5dae2223 b00361a396177a9c b410ff61f20015ad sha256\n"},
+      {.args = {"-a", "sha384"}, .input = "abc",
+       .out = "cb00753f45a35e8b b5a03d699ac65007 272c32ab0eded163 1a8b605a43ff5bed "
+              "8086072ba1e7cc23 58baeca134c825a7 sha384\n"},
+      {.args = {"-a", "sha512", "--raw"}, .input = "abc", .out = unhex(sha512_abc)},
+
+      // Lengths, read like atoi.
+      {.args = {"-a", "md5", "-l", "5x"}, .input = "abc", .out = "900150983c md5\n"},
+      {.args = {"-a", "md5", "-l", " +7"}, .input = "abc", .out = "900150983cd24f md5\n"},
+      {.args = {"-a", "md5", "-l", "0"}, .input = "abc", .err = invalid_length("0"), .status = 1},
+      {.args = {"-a", "md5", "-l", "-3"}, .input = "abc", .err = invalid_length("-3"), .status = 1},
+      {.args = {"-a", "md5", "-l", "abc"}, .input = "abc", .err = invalid_length("abc"), .status = 1},
+      {.args = {"-a", "md5", "-l", ""}, .input = "abc", .err = invalid_length(""), .status = 1},
+      {.args = {"-a", "md5", "-l", "16"}, .input = "abc", .out = md5_abc},
+      {.args = {"-a", "md5", "-l", "17"}, .input = "abc", .err = too_large("17"), .status = 1},
+      {.args = {"-a", "md5", "-l", "8"}, .input = "abc", .out = "900150983cd24fb0 md5\n"},
+      {.args = {"-a", "md5", "-l", "9"}, .input = "abc", .out = "900150983cd24fb0 d6 md5\n"},
+      {.args = {"-a", "md5", "-l", "1"}, .input = "abc", .out = "90 md5\n"},
+      {.args = {"-l", "3", "-l", "2", "-a", "md5"}, .input = "abc", .out = "9001 md5\n"},
+      {.args = {"-a", "md5", "-l", "2", "--raw"}, .input = "abc", .out = md5_abc_raw.substr(0, 2)},
+      // Numbers beyond an int are too large, not wrapped around.
+      {.args = {"-a", "md5", "-l", "4294967312"}, .input = "abc", .err = too_large("4294967312"),
+       .status = 1},
+      {.args = {"-a", "md5", "-l", "99999999999999999999"}, .input = "abc",
+       .err = too_large("9223372036854775807"), .status = 1},
+      {.args = {"-a", "md5", "-l", "-99999999999999999999"}, .input = "abc",
+       .err = invalid_length("-99999999999999999999"), .status = 1},
+      // The checks run in order: algorithm first, then the length.
+      {.args = {"-l", "99", "-a", "MD5"}, .input = "abc",
+       .err = "Hash algorithm `MD5' not supported or .\nUse orvik-sum --list to list available algorithms.\n",
+       .status = 1},
+
+      // Files.
+      {.args = {"-a", "md5", "empty"}, .out = "empty: " + md5_empty},
+      {.args = {"-a", "md5", "abc", "empty"}, .out = "abc: " + md5_abc + "empty: " + md5_empty},
+      {.args = {"-a", "md5", "abc", "missing", "empty"},
+       .out = "abc: " + md5_abc,
+       .err = "Cannot open `missing': No such file or directory\n",
+       .status = 1},
+      {.args = {"--raw", "-a", "md5", "abc"}, .out = "abc: " + md5_abc_raw},
+      {.args = {"--raw", "-a", "md5", "abc", "empty"},
+       .out = "abc: " + md5_abc_raw + "empty: " + unhex("d41d8cd98f00b204e9800998ecf8427e")},
+      {.args = {"-a", "md5", "-"}, .input = "not read", .out = "-: " + md5_abc},
+      {.args = {"-a", "md5", "."}, .out = ".: ", .err = "Reading `.' failed: Is a directory\n", .status = 1},
+      // Block boundaries of the reading loop.
+      {.args = {"-a", "sha256"}, .input = std::string(32768, 'a'),
+       .out = "b217b65e6f205f41 b3fb8ef90cf7c44d a93f630ca0396527 3485bbb21a5cccf5 sha256\n"},
+      {.args = {"-a", "sha256"}, .input = std::string(40000, 'a'),
+       .out = "72a2f8d2643328a2 e03dcb1b66fdc661 0b95ba3019d88d88 49ce060d0be634ce sha256\n"},
+
+      // Options and names mixed, and POSIXLY_CORRECT stopping at the first name.
+      {.args = {"abc", "-a", "md5", "-l", "1"}, .out = "abc: 90 md5\n"},
+      {.args = {"-a", "md5", "abc", "-l", "1"},
+       .out = "abc: " + md5_abc,
+       .err = "Cannot open `-l': No such file or directory\n",
+       .status = 1,
+       .env = {"POSIXLY_CORRECT=1"}},
+
+      // Failures of standard input and standard output.
+      {.args = {"-a", "md5"}, .err = "Reading standard input failed: Is a directory\n", .status = 1,
+       .stdin_path = "/"},
+      {.args = {"-a", "md5"}, .input = "abc", .err = write_failed, .status = 1,
+       .stdout_path = "/dev/full"},
+      {.args = {"-a", "md5", "--raw"}, .input = "abc", .err = write_failed, .status = 1,
+       .stdout_path = "/dev/full"},
+      {.args = {"-a", "md5", "--raw", "abc", "empty"}, .err = write_failed, .status = 1,
+       .stdout_path = "/dev/full"},
+
+      // getopt's own diagnostics.
+      {.args = {"--bogus"}, .err = "%P: unrecognized option '--bogus'\n", .status = 1},
+      {.args = {"-x"}, .err = "%P: invalid option -- 'x'\n", .status = 1},
+      {.args = {"-a"}, .err = "%P: option requires an argument -- 'a'\n", .status = 1},
+      {.args = {"--raw=1"}, .err = "%P: option '--raw' doesn't allow an argument\n", .status = 1},
+      {.args = {"--l"}, .err = "%P: option '--l' is ambiguous; possibilities: '--length' '--list'\n",
+       .status = 1},
+  };
+}
+
+class OrvikSum : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/orvik-sum-test.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    char *cwd = getcwd(nullptr, 0);
+    ASSERT_NE(cwd, nullptr);
+    old_cwd_ = cwd;
+    std::free(cwd);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    write("empty", "");
+    write("abc", "abc");
+    write("-", "abc");
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(old_cwd_.c_str()), 0);
+    for (const char *name : {"empty", "abc", "-"}) std::remove((dir_ + "/" + name).c_str());
+    rmdir(dir_.c_str());
+  }
+  static void write(const char *name, const std::string &contents) {
+    FILE *f = std::fopen(name, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(contents.data(), 1, contents.size(), f);
+    std::fclose(f);
+  }
+  std::string dir_, old_cwd_;
+};
+
+TEST_F(OrvikSum, CommandLines) {
+  for (const auto &c : cases()) {
+    std::string shown = "orvik-sum";
+    for (const auto &a : c.args) shown += " '" + a + "'";
+    SCOPED_TRACE(shown);
+    tool_call call;
+    call.program = "orvik-sum";
+    call.args = c.args;
+    call.input = c.input;
+    call.stdin_path = c.stdin_path;
+    call.stdout_path = c.stdout_path;
+    call.env = c.env;
+    tool_result r = run_tool(call);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, with_program(c.err));
+    EXPECT_EQ(r.status, c.status);
+  }
+}
+
+}  // namespace
