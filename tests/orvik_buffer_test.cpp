@@ -1,0 +1,152 @@
+// Tests of the growable buffer and the library's reallocation functions.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+
+#include "orvik/buffer.hpp"
+
+// Under the address sanitizer a huge malloc must return null as it does in
+// the plain build, so that the exhaustion paths below are the library's own.
+extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1"; }
+
+namespace {
+
+// A reallocation function that counts its calls and fails once `fail_after`
+// successful calls have been made.
+struct counting_realloc {
+  unsigned calls = 0;
+  unsigned fail_after = UINT32_MAX;
+  size_t last_length = 0;
+};
+
+void *counted_realloc(void *ctx, void *block, size_t length) {
+  auto *c = static_cast<counting_realloc *>(ctx);
+  c->last_length = length;
+  if (length != 0 && c->calls >= c->fail_after) return nullptr;
+  c->calls++;
+  return orvik_realloc(nullptr, block, length);
+}
+
+void append(orvik_buffer *b, uint8_t byte) {
+  if (b->size == b->alloc) {
+    ASSERT_EQ(orvik_buffer_grow(b, 1), 1);
+  }
+  b->contents[b->size++] = byte;
+}
+
+TEST(Buffer, GrowAppendResetClear) {
+  orvik_buffer b;
+  orvik_buffer_init(&b);
+  EXPECT_EQ(b.contents, nullptr);
+  EXPECT_EQ(b.size, 0u);
+  EXPECT_EQ(b.alloc, 0u);
+
+  EXPECT_EQ(orvik_buffer_grow(&b, 0), 1);
+  ASSERT_EQ(orvik_buffer_grow(&b, 1000), 1);
+  EXPECT_GE(b.alloc, 1000u);
+  for (int i = 0; i < 5000; i++) append(&b, static_cast<uint8_t>(i));
+  ASSERT_EQ(b.size, 5000u);
+  for (int i = 0; i < 5000; i++) ASSERT_EQ(b.contents[i], static_cast<uint8_t>(i)) << i;
+
+  // Reset keeps the storage; a grow within it changes nothing.
+  uint8_t *contents = b.contents;
+  size_t alloc = b.alloc;
+  orvik_buffer_reset(&b);
+  EXPECT_EQ(b.size, 0u);
+  EXPECT_EQ(orvik_buffer_grow(&b, alloc), 1);
+  EXPECT_EQ(b.contents, contents);
+  EXPECT_EQ(b.alloc, alloc);
+
+  orvik_buffer_clear(&b);
+  EXPECT_EQ(b.contents, nullptr);
+  EXPECT_EQ(b.size, 0u);
+  EXPECT_EQ(b.alloc, 0u);
+  // A cleared buffer can be used again.
+  append(&b, 'x');
+  EXPECT_EQ(b.contents[0], 'x');
+  orvik_buffer_clear(&b);
+}
+
+TEST(Buffer, GrowthIsGeometric) {
+  counting_realloc counter;
+  orvik_buffer b;
+  orvik_buffer_init_realloc(&b, &counter, counted_realloc);
+  for (int i = 0; i < 1 << 20; i++) append(&b, 1);
+  // Growing by one byte at a time to 1 MiB takes a logarithmic number of
+  // reallocations, not one per byte or per fixed step.
+  EXPECT_LE(counter.calls, 20u);
+  EXPECT_LT(b.alloc, 4u << 20);
+  unsigned before = counter.calls;
+  orvik_buffer_clear(&b);
+  EXPECT_EQ(counter.calls, before + 1);  // the storage goes back through the function
+  EXPECT_EQ(counter.last_length, 0u);
+}
+
+TEST(Buffer, FailedReallocationLeavesTheBufferIntact) {
+  counting_realloc counter;
+  counter.fail_after = 1;
+  orvik_buffer b;
+  orvik_buffer_init_realloc(&b, &counter, counted_realloc);
+  ASSERT_EQ(orvik_buffer_grow(&b, 10), 1);
+  memcpy(b.contents, "0123456789", 10);
+  b.size = 10;
+  uint8_t *contents = b.contents;
+  size_t alloc = b.alloc;
+
+  EXPECT_EQ(orvik_buffer_grow(&b, alloc), 0);
+  EXPECT_EQ(b.contents, contents);
+  EXPECT_EQ(b.alloc, alloc);
+  EXPECT_EQ(b.size, 10u);
+  EXPECT_EQ(memcmp(b.contents, "0123456789", 10), 0);
+  // Room that is already there needs no reallocation and still succeeds.
+  EXPECT_EQ(orvik_buffer_grow(&b, alloc - 10), 1);
+  orvik_buffer_clear(&b);
+}
+
+// Hands out a fake block without allocating, so that sizes near 4 GiB can
+// be asked for; the buffer never touches its contents in these tests.
+void *fake_realloc(void *ctx, void *, size_t length) {
+  *static_cast<size_t *>(ctx) = length;
+  static uint8_t dummy;
+  return length ? &dummy : nullptr;
+}
+
+TEST(Buffer, SizeIsCappedAtUint32Max) {
+  size_t asked = 0;
+  orvik_buffer b;
+  orvik_buffer_init_realloc(&b, &asked, fake_realloc);
+  EXPECT_EQ(orvik_buffer_grow(&b, size_t{UINT32_MAX} + 1), 0);
+  EXPECT_EQ(asked, 0u);
+  EXPECT_EQ(orvik_buffer_grow(&b, SIZE_MAX), 0);
+  EXPECT_EQ(asked, 0u);
+
+  b.size = UINT32_MAX - 10;
+  EXPECT_EQ(orvik_buffer_grow(&b, 11), 0);
+  EXPECT_EQ(asked, 0u);
+  EXPECT_EQ(b.alloc, 0u);
+  // Doubling stops at the cap instead of going past it.
+  ASSERT_EQ(orvik_buffer_grow(&b, 10), 1);
+  EXPECT_EQ(asked, size_t{UINT32_MAX});
+  EXPECT_EQ(b.alloc, size_t{UINT32_MAX});
+  b.size = 0;
+  orvik_buffer_clear(&b);
+}
+
+TEST(Buffer, ReallocFunctions) {
+  void *p = orvik_realloc(nullptr, nullptr, 16);
+  ASSERT_NE(p, nullptr);
+  p = orvik_xrealloc(nullptr, p, 64);
+  ASSERT_NE(p, nullptr);
+  // Length 0 frees the block; that is no failure.
+  EXPECT_EQ(orvik_xrealloc(nullptr, p, 0), nullptr);
+  EXPECT_EQ(orvik_realloc(nullptr, nullptr, SIZE_MAX / 2), nullptr);
+}
+
+TEST(BufferDeathTest, XreallocAbortsOnExhaustion) {
+  EXPECT_EXIT(orvik_xrealloc(nullptr, nullptr, SIZE_MAX / 2), testing::KilledBySignal(SIGABRT),
+              "^Virtual memory exhausted\\.\n$");
+}
+
+}  // namespace
