@@ -19,11 +19,16 @@ constexpr uint32_t SEED_RANGE = MM - 2;
 constexpr uint32_t mod_diff(uint32_t x, uint32_t y) { return (x - y) & (MM - 1); }
 
 // Replaces the 100 numbers in x by the next 100. The first 37 new numbers
-// need only old ones; each later one needs the new number 37 places back.
+// need only old ones; each later one needs the new number 37 places back,
+// far enough for a vector of four to be computed at once. The loops are cut
+// at multiples of four so that the compiler vectorizes them without an
+// epilogue, which it does at -O2 only then; the odd numbers are done apart.
 void refill(uint32_t *x) {
-  unsigned i = 0;
-  for (; i < LL; i++) x[i] = mod_diff(x[i], x[i + KK - LL]);
-  for (; i < KK; i++) x[i] = mod_diff(x[i], x[i - LL]);
+  static_assert(KK == 100 && LL == 37);
+  for (unsigned i = 0; i < 36; i++) x[i] = mod_diff(x[i], x[i + KK - LL]);
+  x[36] = mod_diff(x[36], x[99]);
+  for (unsigned i = 37; i < 97; i++) x[i] = mod_diff(x[i], x[i - LL]);
+  for (unsigned i = 97; i < KK; i++) x[i] = mod_diff(x[i], x[i - LL]);
 }
 
 // The state after seeding, before the warm-up: the improved initialisation
