@@ -1,11 +1,6 @@
-// trevex: reads S-expressions in any mixture of the canonical, advanced and
-// transport syntaxes on standard input and writes each top-level item in the
-// syntax chosen on the command line, or only the digest of its canonical form.
-//
-// main is thin: parse_options fills a conv_options record and trevex_run
-// converts one input stream to one output stream, so that a test or fuzz
-// driver can run the loop on streams of its own (compile with
-// TREVEX_NO_MAIN and declare conv_options and trevex_run).
+// trevex: the command line, the main loop and the conversion of one item;
+// contracts in trevex.hpp. main is thin: parse_options, then trevex_run on
+// standard input and output.
 #include <fcntl.h>
 #include <getopt.h>
 #include <unistd.h>
@@ -24,19 +19,11 @@
 #include "orvik/hash.hpp"
 #include "output.hpp"
 #include "parse.hpp"
+#include "trevex.hpp"
 
 #ifndef ORVIK_BUG_ADDRESS
 #define ORVIK_BUG_ADDRESS "bugs@orvik.invalid"
 #endif
-
-struct conv_options {
-  sexp_mode mode;
-  int prefer_hex;
-  int once;
-  int lock;
-  uint32_t width;  // 0: no limit
-  const orvik_hash *hash;  // set: write digests instead of expressions
-};
 
 // The algorithms offered for --hash, in the order the help text lists them.
 static const orvik_hash *const hashes[] = {&orvik_md5, &orvik_sha1, &orvik_sha256, nullptr};
@@ -167,46 +154,25 @@ static void parse_options(conv_options *o, int argc, char **argv) {
   }
 }
 
-namespace {
+void conv_stack_init(conv_stack *stack) {
+  stack->frames = nullptr;
+  stack->alloc = 0;
+  stack->size = 0;
+}
 
-// What the advanced layout keeps for one open list: the column its later
-// elements are indented to, and how many elements it has placed, counted up
-// to 2 (the layout tells only the first, the second and the rest apart).
-struct list_frame {
-  uint32_t indent;
-  uint32_t item;
-};
+void conv_stack_clear(conv_stack *stack) {
+  std::free(stack->frames);
+  conv_stack_init(stack);
+}
 
-// The stack of open lists of one advanced conversion. Shallow items use the
-// room inside the record; deeper ones move it to the heap.
-struct frame_stack {
-  list_frame local[64];
-  list_frame *frames = local;
-  size_t alloc = 64;
-  size_t size = 0;
-
-  frame_stack() = default;
-  frame_stack(const frame_stack &) = delete;
-  frame_stack &operator=(const frame_stack &) = delete;
-  ~frame_stack() {
-    if (frames != local) std::free(frames);
+static void conv_stack_push(conv_stack *stack, uint32_t indent) {
+  if (stack->size == stack->alloc) {
+    size_t grown = stack->alloc ? 2 * stack->alloc : 64;
+    stack->frames = static_cast<conv_frame *>(orvik_xrealloc(nullptr, stack->frames, grown * sizeof(conv_frame)));
+    stack->alloc = grown;
   }
-
-  void push(list_frame f) {
-    if (size == alloc) {
-      size_t grown = alloc * 2;
-      void *block = orvik_xrealloc(nullptr, frames == local ? nullptr : frames, grown * sizeof *frames);
-      if (frames == local) std::memcpy(block, local, sizeof local);
-      frames = static_cast<list_frame *>(block);
-      alloc = grown;
-    }
-    frames[size++] = f;
-  }
-  list_frame &top() { return frames[size - 1]; }
-  void pop() { size--; }
-};
-
-}  // namespace
+  stack->frames[stack->size++] = {indent, 0};
+}
 
 // Writes one element that is not a list, or the "(" that opens one.
 static void put_element_start(sexp_compound_token *token, sexp_output *output, sexp_mode mode_out,
@@ -242,30 +208,29 @@ static void put_element_start(sexp_compound_token *token, sexp_output *output, s
   }
 }
 
-// Writes the whole item whose first token is in token, reading the rest of
-// it from the parser. The item is converted in one loop rather than by
-// recursion over its lists, so nesting costs no machine stack: the canonical
-// form needs only the number of open lists, the advanced layout one
-// list_frame per open list.
-void sexp_convert_item(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
-                       sexp_mode mode_out, uint32_t indent) {
+// Converts the item in one loop rather than by recursion over its lists, so
+// nesting costs no machine stack: the canonical form needs only the number
+// of open lists, the advanced layout one conv_frame per open list, kept in
+// stack (which is left empty, its storage kept for the next item).
+static void convert_item(conv_stack *stack, sexp_parser *parser, sexp_compound_token *token,
+                         sexp_output *output, sexp_mode mode_out, uint32_t indent) {
   if (mode_out == SEXP_TRANSPORT) {
     sexp_put_char(output, '{');
     sexp_put_code_start(output, &orvik_base64);
-    sexp_convert_item(parser, token, output, SEXP_CANONICAL, 0);
+    convert_item(stack, parser, token, output, SEXP_CANONICAL, 0);
     sexp_put_code_end(output);
     sexp_put_char(output, '}');
     return;
   }
 
   const bool advanced = mode_out == SEXP_ADVANCED;
-  frame_stack stack;
+  stack->size = 0;
   uint64_t depth = 0;  // open lists of this item
   for (;;) {
     put_element_start(token, output, mode_out, indent);
     if (token->type == SEXP_LIST_START) {
       depth++;
-      if (advanced) stack.push({indent, 0});
+      if (advanced) conv_stack_push(stack, indent);
     }
     // Find the next element, closing the lists that end before it.
     for (;;) {
@@ -274,10 +239,10 @@ void sexp_convert_item(sexp_parser *parser, sexp_compound_token *token, sexp_out
       if (token->type != SEXP_LIST_END) break;
       sexp_put_char(output, ')');
       depth--;
-      if (advanced) stack.pop();
+      if (advanced) stack->size--;
     }
     if (advanced) {
-      list_frame &list = stack.top();
+      conv_frame &list = stack->frames[stack->size - 1];
       if (list.item == 0) {
         // A leading comment fixes the indentation just after the "(" and
         // makes the next element a third one, on a line of its own.
@@ -297,17 +262,31 @@ void sexp_convert_item(sexp_parser *parser, sexp_compound_token *token, sexp_out
   }
 }
 
-// Converts every item of in to out (only the first with once); returns the
-// exit status, or ends the run through die.
-int trevex_run(const conv_options *o, FILE *in, FILE *out) {
-  sexp_input input;
-  sexp_parser parser;
-  sexp_compound_token token;
-  sexp_output output;
-  sexp_input_init(&input, in);
-  sexp_parse_init(&parser, &input, SEXP_ADVANCED);
-  sexp_compound_token_init(&token);
-  sexp_output_init(&output, out, o->width, o->prefer_hex);
+void sexp_convert_item(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
+                       sexp_mode mode_out, uint32_t indent) {
+  conv_stack stack;
+  conv_stack_init(&stack);
+  convert_item(&stack, parser, token, output, mode_out, indent);
+  conv_stack_clear(&stack);
+}
+
+void conv_run_init(conv_run *run) {
+  sexp_compound_token_init(&run->token);
+  run->ctx = nullptr;
+  conv_stack_init(&run->stack);
+}
+
+void conv_run_clear(conv_run *run) {
+  sexp_compound_token_clear(&run->token);
+  std::free(run->ctx);
+  run->ctx = nullptr;
+  conv_stack_clear(&run->stack);
+}
+
+int trevex_run(conv_run *run, const conv_options *o, FILE *in, FILE *out) {
+  sexp_input_init(&run->input, in);
+  sexp_parse_init(&run->parser, &run->input, SEXP_ADVANCED);
+  sexp_output_init(&run->output, out, o->width, o->prefer_hex);
 
   if (o->lock) {
     struct flock fl;
@@ -320,32 +299,29 @@ int trevex_run(const conv_options *o, FILE *in, FILE *out) {
     if (fcntl(fileno(out), F_SETLKW, &fl) == -1) die("Locking output file failed: %s\n", std::strerror(errno));
   }
 
-  void *ctx = nullptr;
   if (o->hash) {
-    ctx = xalloc(o->hash->context_size);
-    sexp_output_hash_init(&output, o->hash, ctx);
+    run->ctx = xalloc(o->hash->context_size);
+    sexp_output_hash_init(&run->output, o->hash, run->ctx);
   }
 
-  sexp_get_char(&input);
-  sexp_parse(&parser, &token);
-  if (token.type == SEXP_EOF && o->once) die("trevex: No input expression.\n");
+  sexp_get_char(&run->input);
+  sexp_parse(&run->parser, &run->token);
+  if (run->token.type == SEXP_EOF && o->once) die("trevex: No input expression.\n");
 
-  while (token.type != SEXP_EOF) {
-    sexp_convert_item(&parser, &token, &output, o->mode, 0);
+  while (run->token.type != SEXP_EOF) {
+    convert_item(&run->stack, &run->parser, &run->token, &run->output, o->mode, 0);
     if (o->hash) {
-      sexp_put_digest(&output);
-      sexp_put_newline(&output, 0);
+      sexp_put_digest(&run->output);
+      sexp_put_newline(&run->output, 0);
     } else if (o->mode != SEXP_CANONICAL) {
-      sexp_put_newline(&output, 0);
+      sexp_put_newline(&run->output, 0);
     }
     // Read before testing once, so that --once still sees the token after
     // the first item.
-    sexp_parse(&parser, &token);
+    sexp_parse(&run->parser, &run->token);
     if (o->once) break;
   }
 
-  sexp_compound_token_clear(&token);
-  std::free(ctx);
   if (fflush(out) != 0) die("Final fflush failed: %s.\n", std::strerror(errno));
   return 0;
 }
@@ -354,6 +330,10 @@ int trevex_run(const conv_options *o, FILE *in, FILE *out) {
 int main(int argc, char **argv) {
   conv_options o;
   parse_options(&o, argc, argv);
-  return trevex_run(&o, stdin, stdout);
+  conv_run run;
+  conv_run_init(&run);
+  int status = trevex_run(&run, &o, stdin, stdout);
+  conv_run_clear(&run);
+  return status;
 }
 #endif
