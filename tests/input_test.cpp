@@ -365,8 +365,8 @@ TEST(TokenReader, ReusesTheBufferOnceItHoldsTheLongestString) {
   std::string input = "300:" + std::string(300, 'x') + "\"" + std::string(200, 'q') + "\" #" +
                       std::string(100, 'a') + "# |" + std::string(300, 'Y') + "| ;" +
                       std::string(250, 'c') + "\nshort";
+  int calls = 0;  // outlives the reader, whose buffer calls back on release
   Reader r(input);
-  int calls = 0;
   orvik_buffer_clear(&r.string);
   orvik_buffer_init_realloc(&r.string, &calls, counting_realloc);
   sexp_get_char(&r.input);
