@@ -1,0 +1,340 @@
+// The key readers and writers on toy keys small enough to check by hand:
+// consistency checks that reject tampered keys, the integer encoding rules,
+// and the writers' output byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tarsel/der_key.hpp"
+#include "tarsel/sexp_key.hpp"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+bytes tlv(uint8_t tag, const bytes &contents) {
+  bytes out{tag};
+  size_t n = contents.size();
+  if (n < 128) {
+    out.push_back(static_cast<uint8_t>(n));
+  } else {
+    bytes len;
+    for (; n; n >>= 8) len.insert(len.begin(), static_cast<uint8_t>(n));
+    out.push_back(static_cast<uint8_t>(0x80 | len.size()));
+    out.insert(out.end(), len.begin(), len.end());
+  }
+  out.insert(out.end(), contents.begin(), contents.end());
+  return out;
+}
+
+// An INTEGER in minimal two's complement.
+bytes der_int(long v) {
+  bytes b;
+  do {
+    b.insert(b.begin(), static_cast<uint8_t>(v & 0xff));
+    v >>= 8;
+  } while (!((v == 0 && !(b[0] & 0x80)) || (v == -1 && (b[0] & 0x80))));
+  return tlv(0x02, b);
+}
+
+bytes seq(const std::vector<bytes> &items) {
+  bytes c;
+  for (const bytes &i : items) c.insert(c.end(), i.begin(), i.end());
+  return tlv(0x30, c);
+}
+
+bytes ints(const std::vector<long> &values) {
+  std::vector<bytes> items;
+  for (long v : values) items.push_back(der_int(v));
+  return seq(items);
+}
+
+bytes operator+(bytes a, const bytes &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// p = 61, q = 53, n = 3233, e = 17, d = 413: a = d mod 60, b = d mod 52,
+// c = 53^-1 mod 61.
+const std::vector<long> rsa_toy{0, 3233, 17, 413, 61, 53, 53, 49, 38};
+// p = 23, q = 11, g = 4 (of order 11), x = 3, y = 4^3 mod 23.
+const std::vector<long> dsa_toy{0, 23, 11, 4, 18, 3};
+
+int read_rsa_private(const bytes &der) {
+  rsa_public_key pub;
+  rsa_private_key priv;
+  orvik_rsa_public_key_init(&pub);
+  orvik_rsa_private_key_init(&priv);
+  int ok = orvik_rsa_keypair_from_der(&pub, &priv, 0, der.size(), der.data());
+  orvik_rsa_public_key_clear(&pub);
+  orvik_rsa_private_key_clear(&priv);
+  return ok;
+}
+
+int read_rsa_public(const bytes &der) {
+  rsa_public_key pub;
+  orvik_rsa_public_key_init(&pub);
+  int ok = orvik_rsa_keypair_from_der(&pub, nullptr, 0, der.size(), der.data());
+  orvik_rsa_public_key_clear(&pub);
+  return ok;
+}
+
+int read_dsa_private(const bytes &der) {
+  dsa_public_key pub;
+  dsa_private_key priv;
+  orvik_dsa_public_key_init(&pub);
+  orvik_dsa_private_key_init(&priv);
+  int ok = orvik_openssl_provate_key_from_der(&pub, &priv, 0, der.size(), der.data());
+  orvik_dsa_public_key_clear(&pub);
+  orvik_dsa_private_key_clear(&priv);
+  return ok;
+}
+
+// A literal with its zero bytes.
+template <size_t N>
+std::string lit(const char (&s)[N]) {
+  return std::string(s, N - 1);
+}
+
+std::string str(const orvik_buffer &b) {
+  return std::string(reinterpret_cast<const char *>(b.contents), b.size);
+}
+
+TEST(RsaPrivateKey, ReadsConsistentKey) {
+  bytes der = ints(rsa_toy);
+  rsa_public_key pub;
+  rsa_private_key priv;
+  orvik_rsa_public_key_init(&pub);
+  orvik_rsa_private_key_init(&priv);
+  ASSERT_TRUE(orvik_rsa_keypair_from_der(&pub, &priv, 0, der.size(), der.data()));
+  EXPECT_EQ(pub.size, 2u);
+  EXPECT_EQ(priv.size, 2u);
+  EXPECT_EQ(mpz_get_ui(pub.n), 3233u);
+  EXPECT_EQ(mpz_get_ui(pub.e), 17u);
+  EXPECT_EQ(mpz_get_ui(priv.d), 413u);
+  EXPECT_EQ(mpz_get_ui(priv.p), 61u);
+  EXPECT_EQ(mpz_get_ui(priv.q), 53u);
+  EXPECT_EQ(mpz_get_ui(priv.a), 53u);
+  EXPECT_EQ(mpz_get_ui(priv.b), 49u);
+  EXPECT_EQ(mpz_get_ui(priv.c), 38u);
+  orvik_rsa_public_key_clear(&pub);
+  orvik_rsa_private_key_clear(&priv);
+}
+
+TEST(RsaPrivateKey, RejectsTamperedKeys) {
+  struct Case {
+    const char *what;
+    size_t field;
+    long value;
+  } cases[] = {
+      {"version 1", 0, 1},     {"n not p q", 1, 3235}, {"e even", 2, 16},
+      {"e negative", 2, -17},  {"d changed", 3, 414},  {"a changed", 6, 54},
+      {"b changed", 7, 50},    {"c changed", 8, 39},   {"c zero", 8, 0},
+      {"n zero", 1, 0},        {"d negative", 3, -413},
+  };
+  for (const Case &c : cases) {
+    std::vector<long> v = rsa_toy;
+    v[c.field] = c.value;
+    EXPECT_FALSE(read_rsa_private(ints(v))) << c.what;
+  }
+  // The primes swapped, their exponents and coefficient left.
+  EXPECT_FALSE(read_rsa_private(ints({0, 3233, 17, 413, 53, 61, 53, 49, 38})));
+  // p = 1 gives n = p q but a modulus p - 1 of 0.
+  EXPECT_FALSE(read_rsa_private(ints({0, 3233, 17, 413, 1, 3233, 1, 413, 1})));
+}
+
+TEST(RsaPrivateKey, RejectsMalformedStructure) {
+  bytes good = ints(rsa_toy);
+  ASSERT_TRUE(read_rsa_private(good));
+  std::vector<long> missing(rsa_toy.begin(), rsa_toy.end() - 1);
+  std::vector<bytes> items;
+  for (long v : rsa_toy) items.push_back(der_int(v));
+  std::vector<bytes> other_primes = items;
+  other_primes.push_back(seq({ints({7, 11, 13})}));
+  // e written with a superfluous zero octet.
+  std::vector<bytes> padded_e = items;
+  padded_e[2] = bytes{0x02, 0x02, 0x00, 0x11};
+  bytes set = good;
+  set[0] = 0x31;
+
+  struct Case {
+    const char *what;
+    bytes der;
+  } cases[] = {
+      {"missing c", ints(missing)},
+      {"otherPrimeInfos", seq(other_primes)},
+      {"trailing byte", good + bytes{0x00}},
+      {"two keys", good + good},
+      {"non-minimal integer", seq(padded_e)},
+      {"SET, not SEQUENCE", set},
+      {"empty", bytes{}},
+      {"public key", ints({3233, 17})},
+  };
+  for (const Case &c : cases) EXPECT_FALSE(read_rsa_private(c.der)) << c.what;
+}
+
+TEST(RsaPublicKey, ChecksValues) {
+  struct Case {
+    const char *what;
+    bytes der;
+    int ok;
+  } cases[] = {
+      {"valid", ints({3233, 17}), 1},
+      {"e even", ints({3233, 16}), 0},
+      {"e zero", ints({3233, 0}), 0},
+      {"n negative", ints({-3233, 17}), 0},
+      {"extra integer", ints({3233, 17, 1}), 0},
+      {"only n", ints({3233}), 0},
+      {"trailing byte", ints({3233, 17}) + bytes{0x05}, 0},
+      {"private key", ints(rsa_toy), 0},
+  };
+  for (const Case &c : cases) EXPECT_EQ(read_rsa_public(c.der), c.ok) << c.what;
+}
+
+TEST(RsaPublicKey, LimitBoundsSize) {
+  bytes der = ints({3233, 17});  // n has 12 bits
+  rsa_public_key pub;
+  orvik_rsa_public_key_init(&pub);
+  EXPECT_FALSE(orvik_rsa_keypair_from_der(&pub, nullptr, 11, der.size(), der.data()));
+  EXPECT_TRUE(orvik_rsa_keypair_from_der(&pub, nullptr, 12, der.size(), der.data()));
+  orvik_rsa_public_key_clear(&pub);
+}
+
+TEST(DsaPrivateKey, ChecksRanges) {
+  EXPECT_TRUE(read_dsa_private(ints(dsa_toy)));
+  struct Case {
+    const char *what;
+    size_t field;
+    long value;
+  } cases[] = {
+      {"version 1", 0, 1}, {"g = 1", 3, 1},   {"g = p", 3, 23}, {"g = 0", 3, 0},
+      {"y = p", 4, 23},    {"y = 0", 4, 0},   {"x = q", 5, 11}, {"x = 0", 5, 0},
+      {"x > q", 5, 12},    {"p negative", 1, -23},
+  };
+  for (const Case &c : cases) {
+    std::vector<long> v = dsa_toy;
+    v[c.field] = c.value;
+    EXPECT_FALSE(read_dsa_private(ints(v))) << c.what;
+  }
+  EXPECT_FALSE(read_dsa_private(ints({0, 23, 11, 4, 18})));
+  EXPECT_FALSE(read_dsa_private(ints({0, 23, 11, 4, 18, 3, 1})));
+  EXPECT_FALSE(read_dsa_private(ints(dsa_toy) + bytes{0x00}));
+}
+
+TEST(DsaPublicKey, ParamsThenPublicValueFromIterators) {
+  struct Case {
+    const char *what;
+    std::vector<long> params;
+    long y;
+    int params_ok;
+    int y_ok;
+  } cases[] = {
+      {"valid", {23, 11, 4}, 18, 1, 1},
+      {"y = p", {23, 11, 4}, 23, 1, 0},
+      {"y negative", {23, 11, 4}, -18, 1, 0},
+      {"g = p", {23, 11, 23}, 18, 0, 0},
+      {"a fourth parameter", {23, 11, 4, 5}, 18, 0, 0},
+      {"two parameters", {23, 11}, 18, 0, 0},
+  };
+  for (const Case &c : cases) {
+    bytes params = ints(c.params);
+    bytes y = der_int(c.y);
+    dsa_public_key pub;
+    orvik_dsa_public_key_init(&pub);
+    asn1_der_iterator i, j;
+    ASSERT_EQ(orvik_asn1_der_iterator_first(&j, params.size(), params.data()),
+              ASN1_ITERATOR_CONSTRUCTED);
+    ASSERT_EQ(orvik_asn1_der_decode_constructed_last(&j), ASN1_ITERATOR_PRIMITIVE);
+    int params_ok = orvik_dsa_params_from_der_iterator(&pub, 0, &j);
+    EXPECT_EQ(params_ok, c.params_ok) << c.what;
+    if (params_ok) {
+      ASSERT_EQ(orvik_asn1_der_iterator_first(&i, y.size(), y.data()), ASN1_ITERATOR_PRIMITIVE);
+      EXPECT_EQ(orvik_dsa_public_key_from_der_iterator(&pub, 0, &i), c.y_ok) << c.what;
+    }
+    orvik_dsa_public_key_clear(&pub);
+  }
+}
+
+TEST(KeyWriters, ToyKeysByteForByte) {
+  bytes rsa = ints(rsa_toy);
+  bytes dsa = ints(dsa_toy);
+  rsa_public_key rpub;
+  rsa_private_key rpriv;
+  dsa_public_key dpub;
+  dsa_private_key dpriv;
+  orvik_rsa_public_key_init(&rpub);
+  orvik_rsa_private_key_init(&rpriv);
+  orvik_dsa_public_key_init(&dpub);
+  orvik_dsa_private_key_init(&dpriv);
+  ASSERT_TRUE(orvik_rsa_keypair_from_der(&rpub, &rpriv, 0, rsa.size(), rsa.data()));
+  ASSERT_TRUE(orvik_openssl_provate_key_from_der(&dpub, &dpriv, 0, dsa.size(), dsa.data()));
+
+  orvik_buffer b;
+  orvik_buffer_init(&b);
+  EXPECT_EQ(orvik_rsa_keypair_to_sexp(&b, nullptr, &rpub, &rpriv), 1);
+  EXPECT_EQ(str(b), std::string("(11:private-key(14:rsa-pkcs1-sha1(1:n2:\x0c\xa1)(1:e1:\x11)"
+                                "(1:d2:\x01\x9d)(1:p1:=)(1:q1:5)(1:a1:5)(1:b1:1)(1:c1:&)))"));
+  orvik_buffer_reset(&b);
+  EXPECT_EQ(orvik_rsa_keypair_to_sexp(&b, nullptr, &rpub, nullptr), 1);
+  EXPECT_EQ(str(b), std::string("(10:public-key(14:rsa-pkcs1-sha1(1:n2:\x0c\xa1)(1:e1:\x11)))"));
+  orvik_buffer_reset(&b);
+  EXPECT_EQ(orvik_dsa_keypair_to_sexp(&b, nullptr, &dpub, &dpriv), 1);
+  EXPECT_EQ(str(b), std::string("(11:private-key(3:dsa(1:p1:\x17)(1:q1:\x0b)(1:g1:\x04)"
+                                "(1:y1:\x12)(1:x1:\x03)))"));
+  orvik_buffer_reset(&b);
+  EXPECT_EQ(orvik_dsa_keypair_to_sexp(&b, nullptr, &dpub, nullptr), 1);
+  EXPECT_EQ(str(b), std::string("(10:public-key(3:dsa(1:p1:\x17)(1:q1:\x0b)(1:g1:\x04)"
+                                "(1:y1:\x12)))"));
+
+  orvik_buffer_clear(&b);
+  orvik_rsa_public_key_clear(&rpub);
+  orvik_rsa_private_key_clear(&rpriv);
+  orvik_dsa_public_key_clear(&dpub);
+  orvik_dsa_private_key_clear(&dpriv);
+}
+
+TEST(KeyWriters, TopBitNamesAndAppending) {
+  rsa_public_key pub;
+  orvik_rsa_public_key_init(&pub);
+  mpz_set_ui(pub.n, 0xc8a1);  // top bit set: a zero octet in front
+  mpz_set_ui(pub.e, 0x10001);
+  orvik_buffer b;
+  orvik_buffer_init(&b);
+  ASSERT_TRUE(orvik_buffer_grow(&b, 2));
+  b.contents[b.size++] = 'x';
+  b.contents[b.size++] = 'y';
+  EXPECT_EQ(orvik_rsa_keypair_to_sexp(&b, "rsa-pkcs1-md5", &pub, nullptr), 1);
+  EXPECT_EQ(str(b), lit("xy(10:public-key(13:rsa-pkcs1-md5(1:n3:\x00\xc8\xa1)"
+                        "(1:e3:\x01\x00\x01)))"));
+  orvik_buffer_clear(&b);
+  orvik_rsa_public_key_clear(&pub);
+}
+
+// A reallocation function that refuses to grow past a fixed size.
+void *limited_realloc(void *ctx, void *block, size_t length) {
+  if (length > *static_cast<size_t *>(ctx)) return nullptr;
+  return orvik_realloc(nullptr, block, length);
+}
+
+TEST(KeyWriters, FailureLeavesBufferAsItWas) {
+  dsa_public_key pub;
+  orvik_dsa_public_key_init(&pub);
+  mpz_set_ui(pub.p, 23);
+  mpz_set_ui(pub.q, 11);
+  mpz_set_ui(pub.g, 4);
+  mpz_setbit(pub.y, 1000);  // 126 octets: past the limit below
+  size_t limit = 128;
+  orvik_buffer b;
+  orvik_buffer_init_realloc(&b, &limit, limited_realloc);
+  ASSERT_TRUE(orvik_buffer_grow(&b, 1));
+  b.contents[b.size++] = 'k';
+  EXPECT_EQ(orvik_dsa_keypair_to_sexp(&b, nullptr, &pub, nullptr), 0);
+  EXPECT_EQ(str(b), "k");
+  orvik_buffer_clear(&b);
+  orvik_dsa_public_key_clear(&pub);
+}
+
+}  // namespace
