@@ -2,6 +2,7 @@
 #include "base16.hpp"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -22,15 +23,22 @@ constexpr std::array<uint8_t, 256> make_decode_table() {
 
 constexpr std::array<uint8_t, 256> decode_table = make_decode_table();
 
+// The two digits of each byte.
+constexpr std::array<std::array<uint8_t, 2>, 256> make_pair_table() {
+  std::array<std::array<uint8_t, 2>, 256> t{};
+  for (unsigned v = 0; v < 256; v++)
+    t[v] = {static_cast<uint8_t>(digits[v >> 4]), static_cast<uint8_t>(digits[v & 0xf])};
+  return t;
+}
+
+constexpr std::array<std::array<uint8_t, 2>, 256> pair_table = make_pair_table();
+
 static_assert(decode_table['F'] == 15 && decode_table['f'] == 15 && decode_table['g'] == CLASS_INVALID);
 
 }  // namespace
 
 void orvik_base16_encode_update(uint8_t *dst, uint32_t length, const uint8_t *src) {
-  for (uint32_t i = 0; i < length; i++) {
-    dst[2 * i] = digits[src[i] >> 4];
-    dst[2 * i + 1] = digits[src[i] & 0xf];
-  }
+  for (uint32_t i = 0; i < length; i++) std::memcpy(dst + 2 * i, pair_table[src[i]].data(), 2);
 }
 
 void orvik_base16_decode_init(base16_decode_ctx *ctx) {

@@ -7,6 +7,7 @@
 #include "base64.hpp"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -29,6 +30,17 @@ constexpr std::array<uint8_t, 256> make_decode_table() {
 }
 
 constexpr std::array<uint8_t, 256> decode_table = make_decode_table();
+
+// The two characters for each 12-bit value: a group of three bytes takes
+// two lookups instead of four.
+constexpr std::array<std::array<uint8_t, 2>, 4096> make_pair_table() {
+  std::array<std::array<uint8_t, 2>, 4096> t{};
+  for (unsigned v = 0; v < 4096; v++)
+    t[v] = {static_cast<uint8_t>(encode_table[v >> 6]), static_cast<uint8_t>(encode_table[v & 0x3f])};
+  return t;
+}
+
+constexpr std::array<std::array<uint8_t, 2>, 4096> pair_table = make_pair_table();
 
 static_assert(decode_table['A'] == 0 && decode_table['/'] == 63 && decode_table['='] == CLASS_PAD);
 
@@ -62,10 +74,8 @@ uint32_t orvik_base64_encode_update(base64_encode_ctx *ctx, uint8_t *dst, uint32
   }
   for (; length - i >= 3; i += 3, out += 4) {
     uint32_t group = uint32_t{src[i]} << 16 | uint32_t{src[i + 1]} << 8 | src[i + 2];
-    dst[out] = encode_table[group >> 18];
-    dst[out + 1] = encode_table[(group >> 12) & 0x3f];
-    dst[out + 2] = encode_table[(group >> 6) & 0x3f];
-    dst[out + 3] = encode_table[group & 0x3f];
+    std::memcpy(dst + out, pair_table[group >> 12].data(), 2);
+    std::memcpy(dst + out + 2, pair_table[group & 0xfff].data(), 2);
   }
   // At most two bytes remain; they start a new group.
   for (; i < length; i++) {
