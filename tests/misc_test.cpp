@@ -15,7 +15,8 @@
 #include "misc.hpp"
 
 // Under the address sanitizer a huge malloc must return null as it does in
-// the plain build, so that xalloc's own exhaustion path is what runs.
+// the plain build (the sanitizer still prints a warning of its own first, so
+// the death tests match the end of standard error only), so that xalloc's own exhaustion path is what runs.
 extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1"; }
 
 namespace {
@@ -118,7 +119,7 @@ TEST(Xalloc, ReturnsUsableBlocks) {
 }
 
 TEST(XallocDeathTest, AbortsOnExhaustion) {
-  EXPECT_EXIT(xalloc(SIZE_MAX / 2), testing::KilledBySignal(SIGABRT), "^Virtual memory exhausted\\.\n$");
+  EXPECT_EXIT(xalloc(SIZE_MAX / 2), testing::KilledBySignal(SIGABRT), "Virtual memory exhausted\\.\n$");
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 #include "orvik/buffer.hpp"
 
 // Under the address sanitizer a huge malloc must return null as it does in
-// the plain build, so that the exhaustion paths below are the library's own.
+// the plain build (the sanitizer still prints a warning of its own first, so
+// the death tests match the end of standard error only), so that the exhaustion paths below are the library's own.
 extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1"; }
 
 namespace {
@@ -146,7 +147,7 @@ TEST(Buffer, ReallocFunctions) {
 
 TEST(BufferDeathTest, XreallocAbortsOnExhaustion) {
   EXPECT_EXIT(orvik_xrealloc(nullptr, nullptr, SIZE_MAX / 2), testing::KilledBySignal(SIGABRT),
-              "^Virtual memory exhausted\\.\n$");
+              "Virtual memory exhausted\\.\n$");
 }
 
 }  // namespace
