@@ -250,6 +250,9 @@ TEST(OutputWriterDeathTest, FailedWriteEndsTheRun) {
 }
 
 TEST(OutputWriterDeathTest, MisuseIsAnInternalError) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "assertions are compiled out";
+#endif
   Writer w;
   EXPECT_DEATH(
       {
