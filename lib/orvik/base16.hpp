@@ -1,5 +1,9 @@
 // Base16 (RFC 4648, section 8): two hexadecimal digits a byte, lower case on
 // output, either case on input. Space, tab, CR and LF are skipped on input.
+//
+// Encoding keeps no state: through orvik_base16 its encode_context_size is
+// 0, encode_init and encode_final ignore the context they are given, and
+// encode_final writes nothing.
 #ifndef ORVIK_BASE16_HPP
 #define ORVIK_BASE16_HPP
 
