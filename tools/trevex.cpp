@@ -90,7 +90,7 @@ static bool parse_width(const char *arg, uint32_t *width) {
 
 // Fills o from the command line, applying the options in their order; ends
 // the process for --help, --version and every error.
-static void parse_options(conv_options *o, int argc, char **argv) {
+[[maybe_unused]] static void parse_options(conv_options *o, int argc, char **argv) {
   o->mode = SEXP_ADVANCED;
   o->prefer_hex = 0;
   o->once = 0;
