@@ -419,24 +419,36 @@ int convert_dsa_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t
 // AlgorithmIdentifier ::= SEQUENCE { algorithm OBJECT IDENTIFIER,
 //                                    parameters ANY OPTIONAL }
 // i walks the outer structure into the bit string, j the identifier.
+//
+// The algorithm is chosen before the bit string's contents are read as DER:
+// only RSA and DSA keys are DER inside it. Other keys, such as an EC point,
+// are arbitrary bytes, and reading them first would report some keys of an
+// unsupported algorithm as invalid objects, depending on their bytes.
 int convert_public_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data) {
-  asn1_der_iterator i, j;
-  if (!(orvik_asn1_der_iterator_first(&i, length, data) == ASN1_ITERATOR_CONSTRUCTED &&
-        i.type == ASN1_SEQUENCE &&
-        orvik_asn1_der_decode_constructed_last(&i) == ASN1_ITERATOR_CONSTRUCTED &&
-        i.type == ASN1_SEQUENCE &&
-        orvik_asn1_der_decode_constructed(&i, &j) == ASN1_ITERATOR_PRIMITIVE &&
-        j.type == ASN1_IDENTIFIER &&
-        orvik_asn1_der_iterator_next(&i) == ASN1_ITERATOR_PRIMITIVE &&
-        i.type == ASN1_BITSTRING &&
-        orvik_asn1_der_decode_bitstring_last(&i) != ASN1_ITERATOR_ERROR)) {
+  asn1_der_iterator i, j, after;
+  bool valid = orvik_asn1_der_iterator_first(&i, length, data) == ASN1_ITERATOR_CONSTRUCTED &&
+               i.type == ASN1_SEQUENCE &&
+               orvik_asn1_der_decode_constructed_last(&i) == ASN1_ITERATOR_CONSTRUCTED &&
+               i.type == ASN1_SEQUENCE &&
+               orvik_asn1_der_decode_constructed(&i, &j) == ASN1_ITERATOR_PRIMITIVE &&
+               j.type == ASN1_IDENTIFIER &&
+               orvik_asn1_der_iterator_next(&i) == ASN1_ITERATOR_PRIMITIVE &&
+               i.type == ASN1_BITSTRING;
+  // Nothing may follow the bit string.
+  after = i;
+  valid = valid && orvik_asn1_der_iterator_next(&after) == ASN1_ITERATOR_END;
+  bool dsa = valid && is_identifier(&j, id_dsa);
+  bool rsa = valid && is_identifier(&j, id_rsaEncryption);
+  if (valid && !dsa && !rsa) {
+    werror("SubjectPublicKeyInfo: Unsupported algorithm.\n");
+    return -1;
+  }
+  if (!valid || orvik_asn1_der_decode_bitstring_last(&i) == ASN1_ITERATOR_ERROR) {
     werror("SubjectPublicKeyInfo: Invalid object.\n");
     return 0;
   }
-  if (is_identifier(&j, id_dsa)) return convert_dsa_public_key_info(buffer, &i, &j);
-  if (is_identifier(&j, id_rsaEncryption)) return convert_rsa_public_key_info(buffer, &i, &j);
-  werror("SubjectPublicKeyInfo: Unsupported algorithm.\n");
-  return -1;
+  return dsa ? convert_dsa_public_key_info(buffer, &i, &j)
+             : convert_rsa_public_key_info(buffer, &i, &j);
 }
 
 int convert_type(orvik_buffer *buffer, object_type type, uint32_t length, const uint8_t *data) {

@@ -1,0 +1,262 @@
+// keyvex as a program: PEM and raw inputs, every failure with its message
+// and status, and the command line. Expected outputs are the fixture .sexp
+// files, checked against openssl's numbers (see tests/fixtures/README).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_tool.hpp"
+
+namespace {
+
+std::string key(const std::string &name) { return fixture_path("keys/" + name); }
+std::string key_bytes(const std::string &name) {
+  std::string s = read_file_bytes(key(name));
+  EXPECT_FALSE(s.empty()) << name;
+  return s;
+}
+
+// The body lines of a PEM text, without the BEGIN and END lines.
+std::string pem_body(const std::string &pem) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < pem.size()) {
+    size_t end = pem.find('\n', pos);
+    end = end == std::string::npos ? pem.size() : end + 1;
+    std::string line = pem.substr(pos, end - pos);
+    if (line.rfind("-----", 0) != 0) out += line;
+    pos = end;
+  }
+  return out;
+}
+
+std::string replace_all(std::string s, const std::string &from, const std::string &to) {
+  for (size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size())
+    s.replace(pos, from.size(), to);
+  return s;
+}
+
+tool_result keyvex(const std::vector<std::string> &args, const std::string &input = "") {
+  tool_call call;
+  call.program = "keyvex";
+  call.args = args;
+  call.input = input;
+  return run_tool(call);
+}
+
+void expect_result(const tool_result &r, const std::string &out, const std::string &err,
+                   int status, const std::string &what) {
+  EXPECT_EQ(r.out, out) << what;
+  EXPECT_EQ(r.err, err) << what;
+  EXPECT_EQ(r.status, status) << what;
+}
+
+TEST(KeyvexPem, ConvertsEachKind) {
+  struct Case {
+    const char *pem;
+    const char *sexp;
+  } cases[] = {
+      {"rsa512.pem", "rsa512.sexp"},           {"rsa1024.pem", "rsa1024.sexp"},
+      {"rsa512-pub.pem", "rsa512-pub.sexp"},   {"rsa512-spki.pem", "rsa512-spki.sexp"},
+      {"dsa1024.pem", "dsa1024.sexp"},         {"dsa1024-spki.pem", "dsa1024-spki.sexp"},
+  };
+  for (const Case &c : cases) {
+    std::string want = key_bytes(c.sexp);
+    expect_result(keyvex({key(c.pem)}), want, "", 0, c.pem);
+    expect_result(keyvex({}, key_bytes(c.pem)), want, "", 0, std::string(c.pem) + " on stdin");
+  }
+}
+
+TEST(KeyvexPem, SkipsOtherBlocksAndText) {
+  std::string want = key_bytes("rsa512.sexp") + key_bytes("rsa1024.sexp");
+  const std::string notice = "Ignoring unsupported object type `CERTIFICATE'.\n";
+  expect_result(keyvex({key("multi.pem")}), want, notice, 0, "multi.pem");
+  std::string crlf = replace_all(key_bytes("multi.pem"), "\n", "\r\n");
+  expect_result(keyvex({}, crlf), want, notice, 0, "CRLF");
+  // --base-64 without a type changes nothing.
+  expect_result(keyvex({"-b", key("multi.pem")}), want, notice, 0, "-b");
+}
+
+TEST(KeyvexPem, MarkersMatchWholeAndExactly) {
+  std::string pem = key_bytes("rsa512.pem");
+  std::string lower = replace_all(pem, "RSA PRIVATE KEY", "rsa private key");
+  expect_result(keyvex({}, lower), "", "Ignoring unsupported object type `rsa private key'.\n", 0,
+                "lower case");
+  std::string doubled = replace_all(pem, "RSA PRIVATE KEY", "RSA  PRIVATE KEY");
+  expect_result(keyvex({}, doubled), "", "Ignoring unsupported object type `RSA  PRIVATE KEY'.\n",
+                0, "doubled blank");
+}
+
+TEST(KeyvexPem, Failures) {
+  std::string pem = key_bytes("rsa512.pem");
+  std::string sexp = key_bytes("rsa512.sexp");
+  std::string end = "-----END RSA PRIVATE KEY-----\n";
+  std::string body_start = "-----BEGIN RSA PRIVATE KEY-----\n";
+  struct Case {
+    const char *what;
+    std::string input;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"END line in lower case", replace_all(pem, end, "-----END rsa private key-----\n"), "",
+       "PEM END line doesn't match BEGIN.\n"},
+      {"END line for another marker", replace_all(pem, end, "-----END DSA PRIVATE KEY-----\n"),
+       "", "PEM END line doesn't match BEGIN.\n"},
+      {"missing END line", replace_all(pem, end, ""), "", ""},
+      {"END line without line feed", pem.substr(0, pem.size() - 1), "", ""},
+      {"header line in the body",
+       replace_all(pem, body_start, body_start + "Proc-Type: 4,ENCRYPTED\n"), "",
+       "Invalid base64 date.\n"},
+      {"body cut short", replace_all(pem, end, "QUJ\n" + end), "", "Invalid base64 date.\n"},
+      {"unsupported block that is not base64",
+       "-----BEGIN NOTE-----\nnot: base64\n-----END NOTE-----\n" + pem, "",
+       "Invalid base64 date.\n"},
+      {"invalid key data",
+       "-----BEGIN RSA PRIVATE KEY-----\nMAMCAQA=\n-----END RSA PRIVATE KEY-----\n", "",
+       "Invalid PKCS#1 private key.\n"},
+      {"unsupported algorithm stops the input", key_bytes("ec-spki.pem") + pem, "",
+       "SubjectPublicKeyInfo: Unsupported algorithm.\n"},
+      {"keys before a failure stay written", pem + replace_all(pem, end, ""), sexp, ""},
+  };
+  for (const Case &c : cases) expect_result(keyvex({}, c.input), c.out, c.err, 1, c.what);
+}
+
+TEST(KeyvexPem, InputWithoutBlocks) {
+  expect_result(keyvex({}, ""), "", "", 0, "empty");
+  expect_result(keyvex({}, "just text\n-----BEGIN X-----"), "", "", 0, "text");
+  // DER without a type option holds no BEGIN line.
+  expect_result(keyvex({key("rsa512.der")}), "", "", 0, "DER");
+}
+
+TEST(KeyvexRaw, ConvertsEachType) {
+  struct Case {
+    const char *option;
+    const char *der;
+    const char *pem;  // the same object in PEM, whose body is its base64
+    const char *sexp;
+  } cases[] = {
+      {"--private-rsa-key", "rsa512.der", "rsa512.pem", "rsa512.sexp"},
+      {"--public-rsa-key", "rsa512-pub.der", "rsa512-pub.pem", "rsa512-pub.sexp"},
+      {"--private-dsa-key", "dsa1024.der", "dsa1024.pem", "dsa1024.sexp"},
+      {"--public-key-info", "rsa512-spki.der", "rsa512-spki.pem", "rsa512-spki.sexp"},
+      {"--public-key-info", "dsa1024-spki.der", "dsa1024-spki.pem", "dsa1024-spki.sexp"},
+  };
+  for (const Case &c : cases) {
+    std::string want = key_bytes(c.sexp);
+    std::string what = std::string(c.option) + " " + c.der;
+    expect_result(keyvex({c.option, key(c.der)}), want, "", 0, what);
+    expect_result(keyvex({c.option}, key_bytes(c.der)), want, "", 0, what + " on stdin");
+    expect_result(keyvex({c.option, "-b"}, pem_body(key_bytes(c.pem))), want, "", 0,
+                  what + " -b");
+  }
+  expect_result(keyvex({"--private-rsa-key", "--base-64", key("rsa512.b64")}),
+                key_bytes("rsa512.sexp"), "", 0, "rsa512.b64");
+  // The last type option counts.
+  expect_result(keyvex({"--public-rsa-key", "--private-rsa-key", key("rsa512.der")}),
+                key_bytes("rsa512.sexp"), "", 0, "two type options");
+  // Each file from an empty buffer.
+  expect_result(keyvex({"--public-key-info", key("rsa512-spki.der"), key("dsa1024-spki.der")}),
+                key_bytes("rsa512-spki.sexp") + key_bytes("dsa1024-spki.sexp"), "", 0,
+                "two files");
+}
+
+TEST(KeyvexRaw, Failures) {
+  std::string spki = key_bytes("rsa512-spki.der");
+  // SEQUENCE { SEQUENCE { id-dsa }, BIT STRING { INTEGER 5 } }: no parameters.
+  std::string dsa_no_params("\x30\x11\x30\x09\x06\x07\x2a\x86\x48\xce\x38\x04\x01"
+                            "\x03\x04\x00\x02\x01\x05",
+                            19);
+  // SEQUENCE { SEQUENCE { OID 1.2.3 }, BIT STRING ff ff }: the key is no DER.
+  std::string unknown_algorithm("\x30\x0b\x30\x04\x06\x02\x2a\x03\x03\x03\x00\xff\xff", 13);
+  // The same with a NULL after the bit string.
+  std::string unknown_algorithm_trailing("\x30\x0d\x30\x04\x06\x02\x2a\x03\x03\x03\x00\xff\xff"
+                                         "\x05\x00",
+                                         15);
+  std::string rsa_unused_bits = spki;
+  rsa_unused_bits[19] = 1;  // the unused-bits octet of the key's BIT STRING
+  struct Case {
+    const char *what;
+    std::vector<std::string> args;
+    std::string input;
+    std::string err;
+  } cases[] = {
+      {"PEM file as RSA DER", {"--private-rsa-key", key("rsa512.pem")}, "",
+       "Invalid PKCS#1 private key.\n"},
+      {"private key as public", {"--public-rsa-key", key("rsa512.der")}, "",
+       "Invalid PKCS#1 public key.\n"},
+      {"RSA key as DSA", {"--private-dsa-key", key("rsa512.der")}, "",
+       "Invalid OpenSSL private key.\n"},
+      {"empty input", {"--private-dsa-key"}, "", "Invalid OpenSSL private key.\n"},
+      {"private key as SubjectPublicKeyInfo", {"--public-key-info", key("rsa512.der")}, "",
+       "SubjectPublicKeyInfo: Invalid object.\n"},
+      {"bytes after the SubjectPublicKeyInfo", {"--public-key-info"}, spki + std::string(1, '\0'),
+       "SubjectPublicKeyInfo: Invalid object.\n"},
+      {"EC key", {"--public-key-info", "-b"}, pem_body(key_bytes("ec-spki.pem")),
+       "SubjectPublicKeyInfo: Unsupported algorithm.\n"},
+      {"unknown algorithm, key bytes not DER", {"--public-key-info"}, unknown_algorithm,
+       "SubjectPublicKeyInfo: Unsupported algorithm.\n"},
+      {"unknown algorithm, bit string not last", {"--public-key-info"},
+       unknown_algorithm_trailing, "SubjectPublicKeyInfo: Invalid object.\n"},
+      {"RSA key with bits unused", {"--public-key-info"}, rsa_unused_bits,
+       "SubjectPublicKeyInfo: Invalid object.\n"},
+      {"RSA without NULL parameters", {"--public-key-info", key("rsa512-spki-nonull.der")}, "",
+       "SubjectPublicKeyInfo: Invalid RSA key.\n"},
+      {"DSA without parameters", {"--public-key-info"}, dsa_no_params,
+       "SubjectPublicKeyInfo: Invalid DSA key.\n"},
+      {"bad base64", {"--private-rsa-key", "-b"}, "MIIB*AAA\n", "Invalid base64 date.\n"},
+      {"PEM text as base64", {"--private-rsa-key", "-b", key("rsa512.pem")}, "",
+       "Invalid base64 date.\n"},
+  };
+  for (const Case &c : cases) expect_result(keyvex(c.args, c.input), "", c.err, 1, c.what);
+}
+
+TEST(KeyvexFiles, StopsAtMissingFile) {
+  std::string missing = key("no-such-file.pem");
+  expect_result(keyvex({key("rsa512.pem"), missing, key("rsa1024.pem")}),
+                key_bytes("rsa512.sexp"),
+                "Failed to open `" + missing + "': No such file or directory.\n", 1, "missing");
+  // A failing file ends the run before the next one is opened.
+  expect_result(keyvex({key("ec-spki.pem"), missing}), "",
+                "SubjectPublicKeyInfo: Unsupported algorithm.\n", 1, "failure first");
+}
+
+TEST(KeyvexCommandLine, HelpVersionAndBadOptions) {
+  std::string missing = key("no-such-file.pem");
+  expect_result(keyvex({"--help", missing}), "FIXME: Usage information.\n", "", 0, "--help");
+  expect_result(keyvex({"-V"}), "keyvex (orvik 2.7)\n", "", 0, "-V");
+  expect_result(keyvex({"--vers", missing}), "keyvex (orvik 2.7)\n", "", 0, "--vers");
+  // Options take effect in order: the file name is converted only later.
+  expect_result(keyvex({missing, "--help"}), "FIXME: Usage information.\n", "", 0, "permuted");
+  for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+           {"--bogus"}, {"-x"}, {"--help=now"}, {"--p"}}) {
+    tool_result r = keyvex(args);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.out, "") << args[0];
+    EXPECT_NE(r.err, "") << args[0];
+  }
+}
+
+TEST(KeyvexIo, WriteAndReadErrors) {
+  tool_call call;
+  call.program = "keyvex";
+  call.args = {key("rsa512.pem")};
+  call.stdout_path = "/dev/full";
+  tool_result r = run_tool(call);
+  EXPECT_EQ(r.err, "Write failed: No space left on device.\n");
+  EXPECT_EQ(r.status, 1);
+
+  for (const std::vector<std::string> &args :
+       std::vector<std::vector<std::string>>{{}, {"--private-rsa-key"}}) {
+    tool_call dir;
+    dir.program = "keyvex";
+    dir.args = args;
+    dir.stdin_path = ORVIK_FIXTURE_DIR;
+    r = run_tool(dir);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Read failed: Is a directory\n");
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
+}  // namespace
