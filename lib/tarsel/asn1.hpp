@@ -30,8 +30,10 @@ constexpr unsigned ASN1_TAG_MASK = 0x1f;
 
 // An element's type: its class and constructed bits combined with its tag
 // number. Context-specific tags are ASN1_CLASS_CONTEXT_SPECIFIC | number,
-// with ASN1_TYPE_CONSTRUCTED added when the element is constructed.
-enum asn1_type {
+// with ASN1_TYPE_CONSTRUCTED added when the element is constructed. The
+// fixed underlying type makes every such combination a valid value, not
+// only those up to the largest enumerator.
+enum asn1_type : unsigned {
   ASN1_BOOLEAN = 1,
   ASN1_INTEGER = 2,
   ASN1_BITSTRING = 3,

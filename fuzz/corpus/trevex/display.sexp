@@ -1,0 +1,3 @@
+([text/plain]"hello world" [image/png]|iVBORw0KGgo=| ["3"]x
+ (["a b"]c [d]""))
+[charset]utf-8

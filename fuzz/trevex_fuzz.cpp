@@ -1,0 +1,145 @@
+// Runs the converter end to end on arbitrary bytes: in the canonical,
+// advanced, hex and transport syntaxes, with --once, and with hashing.
+//
+// Reading is the same whatever the output syntax, so every run must agree
+// on success or failure. When the input is valid, each output read back
+// must give the input's canonical form again, the canonical form must be a
+// fixed point, and the digest lines must be those of the canonical form.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fuzz_exit.hpp"
+#include "orvik/hash.hpp"
+#include "parse.hpp"
+#include "trevex.hpp"
+
+namespace {
+
+struct outcome {
+  int failed;  // the run ended in a fatal diagnostic
+  std::string out;
+};
+
+conv_options options(sexp_mode mode, uint32_t width) {
+  conv_options o;
+  o.mode = mode;
+  o.prefer_hex = 0;
+  o.once = 0;
+  o.lock = 0;
+  o.width = width;
+  o.hash = nullptr;
+  return o;
+}
+
+FILE *open_input(const void *data, size_t size) {
+  // A memory stream needs at least one byte.
+  FILE *in = size ? fmemopen(const_cast<void *>(data), size, "r") : std::fopen("/dev/null", "r");
+  if (!in) std::abort();
+  return in;
+}
+
+outcome convert(const std::string &input, const conv_options &o) {
+  FILE *in = open_input(input.data(), input.size());
+  char *text = nullptr;
+  size_t length = 0;
+  FILE *out = open_memstream(&text, &length);
+  if (!out) std::abort();
+  conv_run run;
+  conv_run_init(&run);
+  int failed = fuzz_guard([&] { trevex_run(&run, &o, in, out); });
+  conv_run_clear(&run);
+  std::fclose(in);
+  std::fclose(out);
+  outcome r{failed, std::string(text, length)};
+  std::free(text);
+  return r;
+}
+
+// Whether a comment stands at the top level: in the transport syntax it
+// becomes an empty region, which does not read back, and under --hash the
+// digest of nothing, which the canonical form does not show. Called on valid
+// input only.
+bool has_top_level_comment(const std::string &input) {
+  FILE *in = open_input(input.data(), input.size());
+  sexp_input reader;
+  sexp_parser parser;
+  sexp_compound_token token;
+  sexp_compound_token_init(&token);
+  sexp_input_init(&reader, in);
+  sexp_parse_init(&parser, &reader, SEXP_ADVANCED);
+  bool found = false;
+  int failed = fuzz_guard([&] {
+    sexp_get_char(&reader);
+    for (uint64_t depth = 0;;) {
+      sexp_parse(&parser, &token);
+      if (token.type == SEXP_EOF) break;
+      if (token.type == SEXP_LIST_START) depth++;
+      if (token.type == SEXP_LIST_END) depth--;
+      if (token.type == SEXP_COMMENT && depth == 0) found = true;
+    }
+  });
+  sexp_compound_token_clear(&token);
+  std::fclose(in);
+  if (failed) std::abort();
+  return found;
+}
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  // The tools' own diagnostics are expected; the sanitizers' still reach
+  // file descriptor 2.
+  stderr = std::fopen("/dev/null", "w");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const std::string input(reinterpret_cast<const char *>(data), size);
+  // The width follows the input's size, so that mutations try them all; 1
+  // is below the ten characters every wrapped line gets.
+  static constexpr uint32_t widths[] = {0, 1, 8, 72};
+  const uint32_t width = widths[size % 4];
+
+  const outcome canonical = convert(input, options(SEXP_CANONICAL, width));
+  const outcome advanced = convert(input, options(SEXP_ADVANCED, width));
+  conv_options hex_options = options(SEXP_ADVANCED, width);
+  hex_options.prefer_hex = 1;
+  const outcome hex = convert(input, hex_options);
+  const outcome transport = convert(input, options(SEXP_TRANSPORT, width));
+  conv_options hash_options = options(SEXP_CANONICAL, width);
+  hash_options.hash = size % 2 ? &orvik_md5 : &orvik_sha1;
+  const outcome hash = convert(input, hash_options);
+  conv_options once_options = options(SEXP_ADVANCED, width);
+  once_options.once = 1;
+  const outcome once = convert(input, once_options);
+
+  require(advanced.failed == canonical.failed);
+  require(hex.failed == canonical.failed);
+  require(transport.failed == canonical.failed);
+  require(hash.failed == canonical.failed);
+  // Output already written stays written: the first item ends the same way
+  // in every run that got as far.
+  if (!once.failed) require(advanced.out.compare(0, once.out.size(), once.out) == 0);
+  if (canonical.failed) return 0;
+
+  const conv_options to_canonical = options(SEXP_CANONICAL, 0);
+  const outcome again = convert(canonical.out, to_canonical);
+  require(!again.failed && again.out == canonical.out);
+  for (const outcome *written : {&advanced, &hex}) {
+    const outcome back = convert(written->out, to_canonical);
+    require(!back.failed && back.out == canonical.out);
+  }
+  if (has_top_level_comment(input)) return 0;
+  const outcome back = convert(transport.out, to_canonical);
+  require(!back.failed && back.out == canonical.out);
+  const outcome rehash = convert(canonical.out, hash_options);
+  require(!rehash.failed && rehash.out == hash.out);
+  return 0;
+}
