@@ -41,11 +41,14 @@ inline void round(uint32_t a, uint32_t b, uint32_t c, uint32_t &d, uint32_t e, u
     uint32_t s1 = std::rotr(w2, 17) ^ std::rotr(w2, 19) ^ (w2 >> 10);
     w[T & 15] += s0 + w[(T - 7) & 15] + s1;
   }
-  uint32_t t1 = h + (std::rotr(e, 6) ^ std::rotr(e, 11) ^ std::rotr(e, 25)) + (g ^ (e & (f ^ g))) +
-                k[T] + w[T & 15];
-  uint32_t t2 = (std::rotr(a, 2) ^ std::rotr(a, 13) ^ std::rotr(a, 22)) + ((a & b) | (c & (a | b)));
+  // Sigma1(e) = rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25) and Sigma0(a) =
+  // rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22), with the rotations nested so
+  // that each needs only one copy of its input.
+  uint32_t sigma1 = std::rotr(e ^ std::rotr(e ^ std::rotr(e, 14), 5), 6);
+  uint32_t sigma0 = std::rotr(a ^ std::rotr(a ^ std::rotr(a, 9), 11), 2);
+  uint32_t t1 = h + sigma1 + (g ^ (e & (f ^ g))) + k[T] + w[T & 15];
   d += t1;
-  h = t1 + t2;
+  h = t1 + sigma0 + ((a & b) | (c & (a | b)));
 }
 
 template <int T>

@@ -54,12 +54,14 @@ inline void round(uint64_t a, uint64_t b, uint64_t c, uint64_t &d, uint64_t e, u
     uint64_t s1 = std::rotr(w2, 19) ^ std::rotr(w2, 61) ^ (w2 >> 6);
     w[T & 15] += s0 + w[(T - 7) & 15] + s1;
   }
-  uint64_t t1 = h + (std::rotr(e, 14) ^ std::rotr(e, 18) ^ std::rotr(e, 41)) +
-                (g ^ (e & (f ^ g))) + k[T] + w[T & 15];
-  uint64_t t2 =
-      (std::rotr(a, 28) ^ std::rotr(a, 34) ^ std::rotr(a, 39)) + ((a & b) | (c & (a | b)));
+  // Sigma1(e) = rotr(e, 14) ^ rotr(e, 18) ^ rotr(e, 41) and Sigma0(a) =
+  // rotr(a, 28) ^ rotr(a, 34) ^ rotr(a, 39), with the rotations nested so
+  // that each needs only one copy of its input.
+  uint64_t sigma1 = std::rotr(e ^ std::rotr(e ^ std::rotr(e, 23), 4), 14);
+  uint64_t sigma0 = std::rotr(a ^ std::rotr(a ^ std::rotr(a, 5), 6), 28);
+  uint64_t t1 = h + sigma1 + (g ^ (e & (f ^ g))) + k[T] + w[T & 15];
   d += t1;
-  h = t1 + t2;
+  h = t1 + sigma0 + ((a & b) | (c & (a | b)));
 }
 
 template <int T>
