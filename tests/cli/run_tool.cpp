@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -28,6 +29,16 @@ std::string read_file_bytes(const std::string &path) {
   return s.str();
 }
 
+static std::vector<std::string> wrapper_words() {
+  std::vector<std::string> words;
+  const char *w = std::getenv("ORVIK_TOOL_WRAPPER");
+  std::istringstream in(w ? w : "");
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+bool tool_wrapped() { return !wrapper_words().empty(); }
+
 static double now_seconds() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -44,7 +55,9 @@ tool_result run_tool(const tool_call &call) {
     return r;
   }
   std::string path = bin_path(call.program);
-  std::vector<std::string> argv_s{path};
+  std::vector<std::string> argv_s = wrapper_words();
+  const bool wrapped = !argv_s.empty();
+  argv_s.push_back(path);
   argv_s.insert(argv_s.end(), call.args.begin(), call.args.end());
   std::vector<char *> argv;
   for (auto &a : argv_s) argv.push_back(a.data());
@@ -76,7 +89,7 @@ tool_result run_tool(const tool_call &call) {
       dup2(out_pipe[1], 1);
     }
     dup2(err_pipe[1], 2);
-    execve(path.c_str(), argv.data(), envp.data());
+    execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(in_pipe[0]);
@@ -91,7 +104,7 @@ tool_result run_tool(const tool_call &call) {
     fcntl(in_fd, F_SETFL, O_NONBLOCK);
   }
   int out_fd = out_pipe[0], err_fd = err_pipe[0];
-  double deadline = now_seconds() + call.timeout_seconds;
+  double deadline = now_seconds() + call.timeout_seconds * (wrapped ? 10 : 1);
   bool killed = false;
   char buf[65536];
   while (out_fd >= 0 || err_fd >= 0) {
@@ -136,8 +149,10 @@ tool_result run_tool(const tool_call &call) {
   if (out_fd >= 0) close(out_fd);
   if (err_fd >= 0) close(err_fd);
   int ws = 0;
-  while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
+  struct rusage usage {};
+  while (wait4(pid, &ws, 0, &usage) < 0 && errno == EINTR) {
   }
+  r.max_rss_kb = usage.ru_maxrss;
   if (killed)
     r.status = -2;
   else if (WIFEXITED(ws))

@@ -21,9 +21,16 @@ struct tool_result {
   std::string out;
   std::string err;
   int status = -1;  // exit status, or 128 + signal number
+  long max_rss_kb = 0;  // the child's peak resident set size
 };
 
+// The environment variable ORVIK_TOOL_WRAPPER, when set, holds a command
+// (words separated by blanks, looked up in PATH) that every program is run
+// under, such as a memory checker; the timeout is then ten times longer.
 tool_result run_tool(const tool_call &call);
+// Whether the programs run under such a wrapper, whose own memory and speed
+// then stand in the way of measuring the program's.
+bool tool_wrapped();
 
 // Path of a built program, and of a file in tests/fixtures.
 std::string bin_path(const std::string &program);
