@@ -34,13 +34,100 @@ inline void check_coded_data(int ok) {
 
 inline bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 
-// Reads the `length` verbatim bytes of an "n:" string. Kept apart so that a
-// bulk read can take its place without touching the callers.
-void get_verbatim(sexp_input *input, uint32_t length, orvik_buffer *string) {
-  for (uint32_t i = 0; i < length; i++) {
-    sexp_next_char(input);
-    sexp_push_char(input, string);
+// Appends `n` bytes to string with the growth of one sexp_push_char per
+// byte: the buffer grows (by doubling) only when it is full and another
+// byte must go in, so memory runs out at the same byte as on that path.
+void push_run(orvik_buffer *string, const uint8_t *data, size_t n) {
+  while (n > 0) {
+    if (string->size >= string->alloc && !orvik_buffer_grow(string, 1))
+      die("Virtual memory exhasuted.\n");
+    size_t take = string->alloc - string->size;
+    if (take > n) take = n;
+    std::memcpy(string->contents + string->size, data, take);
+    string->size += take;
+    data += take;
+    n -= take;
   }
+}
+
+// Raw characters that the open region must still consume to yield
+// `length` more bytes, however they turn out: every digit yields its bits,
+// white space and padding yield none, and anything else ends the run. So a
+// read of this many characters never takes one that the one-byte path
+// would have left in the stream. 0 for a codec whose state is not known
+// here.
+uint64_t region_chars_needed(const sexp_input *input, uint32_t length) {
+  if (input->coding == &orvik_base64) {
+    uint64_t bits = uint64_t{length} * 8;
+    uint64_t have = input->state.base64.bits;
+    return have >= bits ? 1 : (bits - have + 5) / 6;
+  }
+  if (input->coding == &orvik_base16) return uint64_t{length} * 2 - (input->state.hex.bits ? 1 : 0);
+  return 0;
+}
+
+// Verbatim bytes from the open region: the raw text is read in blocks, each
+// no longer than region_chars_needed, checked for the terminator and
+// decoded in one call. Failures are reported in the order in which the
+// one-byte path meets them: the bytes decoded before the failing character
+// are appended first, then an invalid character, then the terminator, then
+// the end of input or a read error.
+void get_verbatim_coded(sexp_input *input, uint32_t length, orvik_buffer *string) {
+  uint8_t raw[16384];
+  uint8_t decoded[sizeof raw];
+  while (length > 0) {
+    uint64_t want = region_chars_needed(input, length);
+    if (want == 0 || want > sizeof raw) want = want == 0 ? 1 : sizeof raw;
+    size_t got = fread_unlocked(raw, 1, want, input->f);
+    int error = errno;
+    const uint8_t *end = static_cast<const uint8_t *>(std::memchr(raw, input->terminator, got));
+    uint32_t chars = static_cast<uint32_t>(end ? end - raw : got);
+    uint32_t done = sizeof decoded;
+    int ok = input->coding->decode_update(&input->state, &done, decoded, chars, raw);
+    push_run(string, decoded, done);
+    check_coded_data(ok);
+    if (end) die("Unexpected end of file.\n");
+    if (got < want) {
+      if (std::ferror(input->f)) die("Read error: %s\n", std::strerror(error));
+      die("Unexpected end of file in coded data.\n");
+    }
+    if (done > 0) input->c = decoded[done - 1];
+    length -= done;
+  }
+  input->ctype = SEXP_NORMAL_CHAR;
+}
+
+// Reads the `length` verbatim bytes of an "n:" string and leaves the last
+// one current. Outside a region the bytes are copied from the stream in
+// runs straight into the buffer; a full buffer is grown through the
+// one-byte path, so that the order of a read failure and an allocation
+// failure is the same as there.
+void get_verbatim(sexp_input *input, uint32_t length, orvik_buffer *string) {
+  if (length == 0) return;
+  if (input->coding) {
+    get_verbatim_coded(input, length, string);
+    return;
+  }
+  while (length > 0) {
+    if (string->size >= string->alloc) {
+      sexp_next_char(input);
+      sexp_push_char(input, string);
+      length--;
+      continue;
+    }
+    size_t take = string->alloc - string->size;
+    if (take > length) take = length;
+    size_t got = fread_unlocked(string->contents + string->size, 1, take, input->f);
+    int error = errno;
+    string->size += got;
+    length -= static_cast<uint32_t>(got);
+    if (got < take) {
+      if (std::ferror(input->f)) die("Read error: %s\n", std::strerror(error));
+      die("Unexpected end of file.\n");
+    }
+  }
+  input->ctype = SEXP_NORMAL_CHAR;
+  input->c = string->contents[string->size - 1];
 }
 
 // "n#...#" and "n|...|": exactly `length` decoded bytes, then the

@@ -1,6 +1,8 @@
 // The character writer and the string writer; contracts in output.hpp.
 #include "output.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
@@ -54,8 +56,104 @@ void sexp_put_char(sexp_output *output, uint8_t c) {
   }
 }
 
+// A run of bytes straight to the stream, as that many sexp_put_raw_char.
+static void put_raw_run(sexp_output *output, const uint8_t *data, size_t length) {
+  if (length == 0) return;
+  if (fwrite_unlocked(data, 1, length, output->f) < length) die("Write failed: %s\n", std::strerror(errno));
+  // The column counts modulo 2^32, as one increment a byte would.
+  output->pos += static_cast<uint32_t>(length);
+  output->soft_newline = 0;
+}
+
+// Spaces for indentation, written a run at a time.
+static constexpr std::array<uint8_t, 64> spaces = [] {
+  std::array<uint8_t, 64> t{};
+  t.fill(' ');
+  return t;
+}();
+
+// Collects what put_encoded_run writes, so that a whole block of encoded
+// text with its line breaks goes to the stream in one call. The column and
+// the soft break flag are kept as if every byte had been written at once.
+struct staged_text {
+  uint8_t bytes[8192];
+  size_t size = 0;
+};
+
+static void flush_staged(sexp_output *output, staged_text *staged) {
+  if (staged->size && fwrite_unlocked(staged->bytes, 1, staged->size, output->f) < staged->size)
+    die("Write failed: %s\n", std::strerror(errno));
+  staged->size = 0;
+}
+
+// Encoded characters of the open region with the line breaks of the wrap
+// rule of sexp_put_char: a break before a character whenever the column
+// has reached the larger of the width and the region's indentation plus
+// ten.
+static void put_encoded_run(sexp_output *output, const uint8_t *chars, size_t length) {
+  if (!output->line_width) {
+    put_raw_run(output, chars, length);
+    return;
+  }
+  const uint64_t limit = std::max(uint64_t{output->line_width}, uint64_t{output->coding_indent} + 10);
+  const uint32_t indent = output->coding_indent;
+  staged_text staged;
+  while (length > 0) {
+    if (output->pos >= limit) {
+      if (output->soft_newline || indent >= sizeof staged.bytes / 2) {
+        // The rare breaks (a pending soft break absorbs this one; a very
+        // deep indentation) take the writer's own path.
+        flush_staged(output, &staged);
+        sexp_put_newline(output, indent);
+      } else {
+        if (staged.size + 1 + indent > sizeof staged.bytes) flush_staged(output, &staged);
+        staged.bytes[staged.size++] = '\n';
+        std::memset(staged.bytes + staged.size, ' ', indent);
+        staged.size += indent;
+        output->pos = indent;
+      }
+    }
+    if (staged.size == sizeof staged.bytes) flush_staged(output, &staged);
+    // A break absorbed by a soft break leaves the column past the limit:
+    // then only one character goes before the next test.
+    uint64_t take = output->pos < limit ? limit - output->pos : 1;
+    take = std::min<uint64_t>({take, length, sizeof staged.bytes - staged.size});
+    std::memcpy(staged.bytes + staged.size, chars, take);
+    staged.size += take;
+    output->pos += static_cast<uint32_t>(take);
+    output->soft_newline = 0;
+    chars += take;
+    length -= take;
+  }
+  flush_staged(output, &staged);
+}
+
+// sexp_put_char on each byte, routed once for the whole run: a region's
+// codec and a hash take many bytes per call (a hash at most 16384), and
+// plain bytes are written as one run.
 void sexp_put_data(sexp_output *output, uint32_t length, const uint8_t *data) {
-  for (uint32_t i = 0; i < length; i++) sexp_put_char(output, data[i]);
+  if (output->coding) {
+    // Whole groups per call; the encoded text of a block fits in chars.
+    constexpr uint32_t block = 3 * 1024;
+    uint8_t chars[2 * block];
+    while (length > 0) {
+      uint32_t take = std::min(length, block);
+      uint32_t done = output->coding->encode_update(&output->base64, chars, take, data);
+      assert(done <= 2 * take);
+      put_encoded_run(output, chars, done);
+      data += take;
+      length -= take;
+    }
+  } else if (output->hash) {
+    while (length > 0) {
+      uint32_t take = std::min<uint32_t>(length, 16384);
+      output->hash->update(output->ctx, take, data);
+      data += take;
+      length -= take;
+    }
+  } else {
+    put_raw_run(output, data, length);
+  }
 }
 
 void sexp_put_newline(sexp_output *output, uint32_t indent) {
@@ -65,7 +163,11 @@ void sexp_put_newline(sexp_output *output, uint32_t indent) {
   }
   sexp_put_raw_char(output, '\n');
   output->pos = 0;
-  for (uint32_t i = 0; i < indent; i++) sexp_put_raw_char(output, ' ');
+  for (uint32_t left = indent; left > 0;) {
+    uint32_t take = std::min<uint32_t>(left, spaces.size());
+    put_raw_run(output, spaces.data(), take);
+    left -= take;
+  }
   output->pos = indent;
 }
 

@@ -7,6 +7,7 @@
 #include "base64.hpp"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -44,6 +45,12 @@ constexpr std::array<std::array<uint8_t, 2>, 4096> pair_table = make_pair_table(
 
 static_assert(decode_table['A'] == 0 && decode_table['/'] == 63 && decode_table['='] == CLASS_PAD);
 
+// The eight bytes as a big-endian number.
+inline uint64_t load_big_endian(uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
+
 // The number of bits left over identifies the place in a group of four
 // characters: 0 after a whole group, 6 after one character, 4 after two,
 // 2 after three.
@@ -71,6 +78,19 @@ uint32_t orvik_base64_encode_update(base64_encode_ctx *ctx, uint8_t *dst, uint32
       dst[out++] = encode_table[(word >> bits) & 0x3f];
     }
     word &= (1u << bits) - 1;
+  }
+  // Two groups at a time from one 64-bit load, of which the top six bytes
+  // are used: four pair lookups, one 8-byte store.
+  for (; length - i >= 8; i += 6, out += 8) {
+    uint64_t v;
+    std::memcpy(&v, src + i, 8);
+    v = load_big_endian(v);
+    uint8_t chars[8];
+    std::memcpy(chars, pair_table[(v >> 52) & 0xfff].data(), 2);
+    std::memcpy(chars + 2, pair_table[(v >> 40) & 0xfff].data(), 2);
+    std::memcpy(chars + 4, pair_table[(v >> 28) & 0xfff].data(), 2);
+    std::memcpy(chars + 6, pair_table[(v >> 16) & 0xfff].data(), 2);
+    std::memcpy(dst + out, chars, 8);
   }
   for (; length - i >= 3; i += 3, out += 4) {
     uint32_t group = uint32_t{src[i]} << 16 | uint32_t{src[i + 1]} << 8 | src[i + 2];
