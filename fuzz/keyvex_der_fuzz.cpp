@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "fuzz_exit.hpp"
 #include "keyvex.hpp"
@@ -34,10 +35,9 @@ void walk(asn1_der_iterator *i, asn1_iterator_result r) {
        r = orvik_asn1_der_iterator_next(i)) {
     require(i->data >= begin && i->length <= static_cast<size_t>(end - i->data));
     require(i->pos <= i->buffer_length);
-    // A byte-by-byte sum reads every content byte, so that the sanitizer
-    // sees a reach beyond the data.
-    volatile uint8_t sum = 0;
-    for (uint32_t k = 0; k < i->length; k++) sum += i->data[k];
+    // A copy reads every content byte, so that the sanitizer sees a reach
+    // beyond the data.
+    std::vector<uint8_t> contents(i->data, i->data + i->length);
     asn1_der_iterator inner;
     if (r == ASN1_ITERATOR_CONSTRUCTED) {
       walk(&inner, orvik_asn1_der_decode_constructed(i, &inner));
