@@ -46,7 +46,9 @@ inline void round(uint32_t a, uint32_t b, uint32_t c, uint32_t &d, uint32_t e, u
   // that each needs only one copy of its input.
   uint32_t sigma1 = std::rotr(e ^ std::rotr(e ^ std::rotr(e, 14), 5), 6);
   uint32_t sigma0 = std::rotr(a ^ std::rotr(a ^ std::rotr(a, 9), 11), 2);
-  uint32_t t1 = h + sigma1 + (g ^ (e & (f ^ g))) + k[T] + w[T & 15];
+  // The sum is ordered so that the terms known early are added first and
+  // sigma1, the last to be ready, last of all.
+  uint32_t t1 = sigma1 + ((g ^ (e & (f ^ g))) + (h + k[T] + w[T & 15]));
   d += t1;
   h = t1 + sigma0 + ((a & b) | (c & (a | b)));
 }

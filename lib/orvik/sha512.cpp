@@ -59,7 +59,9 @@ inline void round(uint64_t a, uint64_t b, uint64_t c, uint64_t &d, uint64_t e, u
   // that each needs only one copy of its input.
   uint64_t sigma1 = std::rotr(e ^ std::rotr(e ^ std::rotr(e, 23), 4), 14);
   uint64_t sigma0 = std::rotr(a ^ std::rotr(a ^ std::rotr(a, 5), 6), 28);
-  uint64_t t1 = h + sigma1 + (g ^ (e & (f ^ g))) + k[T] + w[T & 15];
+  // The sum is ordered so that the terms known early are added first and
+  // sigma1, the last to be ready, last of all.
+  uint64_t t1 = sigma1 + ((g ^ (e & (f ^ g))) + (h + k[T] + w[T & 15]));
   d += t1;
   h = t1 + sigma0 + ((a & b) | (c & (a | b)));
 }
