@@ -18,7 +18,8 @@
 namespace {
 
 // A sanitizer's allocator and shadow memory make the programs' peak memory
-// meaningless; so does a memory checker that runs them.
+// meaningless, so it is checked only in plain builds; a memory checker that
+// runs the programs is also far too slow for the long inputs.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool sanitized = true;
 #elif defined(__has_feature)
@@ -31,9 +32,16 @@ constexpr bool sanitized = false;
 constexpr bool sanitized = false;
 #endif
 
-#define SKIP_UNLESS_MEASURABLE()                                                   \
-  if (sanitized || tool_wrapped())                                                 \
-  GTEST_SKIP() << "peak memory is not the program's own under a sanitizer or wrapper"
+#define SKIP_IF_WRAPPED() \
+  if (tool_wrapped()) GTEST_SKIP() << "too long for a program run under a wrapper"
+
+// Checks a peak memory figure, in KiB, where it is the program's own.
+#define EXPECT_PEAK_BELOW(rss_kb, limit_kb)                        \
+  do {                                                              \
+    if (!sanitized) {                                               \
+      EXPECT_LT(rss_kb, limit_kb) << "peak memory in KiB";          \
+    }                                                               \
+  } while (0)
 
 // A fresh directory for the generated inputs, removed with its files.
 class scratch_dir {
@@ -112,7 +120,10 @@ TEST(Faults, UnreadableInputAndClosedOutput) {
 // A string of 1 GiB: the reader holds it once, and nothing else grows with it.
 
 TEST(Faults, GigabyteStringStreamsInBoundedMemory) {
-  SKIP_UNLESS_MEASURABLE();
+  SKIP_IF_WRAPPED();
+  // Under a sanitizer, whose allocator copies on every growth, the run
+  // takes several times as long and proves nothing more.
+  if (sanitized) GTEST_SKIP() << "a measurement of memory";
   scratch_dir dir;
   ASSERT_TRUE(dir.ok());
   const uint64_t size = uint64_t{1} << 30;
@@ -134,14 +145,14 @@ TEST(Faults, GigabyteStringStreamsInBoundedMemory) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   const long string_kb = static_cast<long>(size / 1024);
-  EXPECT_LT(r.max_rss_kb, 2 * string_kb) << "peak memory in KiB";
+  EXPECT_PEAK_BELOW(r.max_rss_kb, 2 * string_kb);
 }
 
 // ---------------------------------------------------------------------------
 // Long runs: memory stays that of one item, however many items pass.
 
 TEST(Faults, LongStreamsInSmallMemory) {
-  SKIP_UNLESS_MEASURABLE();
+  SKIP_IF_WRAPPED();
   scratch_dir dir;
   ASSERT_TRUE(dir.ok());
 
@@ -165,7 +176,7 @@ TEST(Faults, LongStreamsInSmallMemory) {
     tool_result r = run_tool(call);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
-    EXPECT_LT(r.max_rss_kb, 16 * 1024) << "peak memory in KiB";
+    EXPECT_PEAK_BELOW(r.max_rss_kb, 16 * 1024);
   }
 
   // About 10 MB of PEM text: the same key over and over, with a line of
@@ -190,7 +201,7 @@ TEST(Faults, LongStreamsInSmallMemory) {
   for (size_t i = 0; every_key_right && i < keys; i++)
     every_key_right = r.out.compare(i * sexp.size(), sexp.size(), sexp) == 0;
   EXPECT_TRUE(every_key_right);
-  EXPECT_LT(r.max_rss_kb, 32 * 1024) << "peak memory in KiB";
+  EXPECT_PEAK_BELOW(r.max_rss_kb, 32 * 1024);
 }
 
 // ---------------------------------------------------------------------------
