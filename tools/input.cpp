@@ -13,14 +13,20 @@ static_assert(SEXP_NORMAL_CHAR == 0 && SEXP_EOF_CHAR == 1 && SEXP_END_CHAR == 2)
 
 namespace {
 
+// After a byte read that found none: a read error ends the run, else the
+// input has ended.
+void read_raw_end(sexp_input *input) {
+  int error = errno;
+  if (std::ferror(input->f)) die("Read error: %s\n", std::strerror(error));
+  input->ctype = SEXP_EOF_CHAR;
+}
+
 // The read every advance ends in. One thread owns the stream, so the
 // unlocked byte read is safe.
 inline void read_raw(sexp_input *input) {
   int c = getc_unlocked(input->f);
   if (c < 0) {
-    int error = errno;
-    if (std::ferror(input->f)) die("Read error: %s\n", std::strerror(error));
-    input->ctype = SEXP_EOF_CHAR;
+    read_raw_end(input);
   } else {
     input->ctype = SEXP_NORMAL_CHAR;
     input->c = static_cast<uint8_t>(c);
@@ -33,6 +39,76 @@ inline void check_coded_data(int ok) {
 }
 
 inline bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+// A decoded character of the open region; the slow half of sexp_get_char.
+void get_coded_char(sexp_input *input);
+
+// sexp_get_char, with the common case (no region) inline.
+inline void advance(sexp_input *input) {
+  if (input->coding)
+    get_coded_char(input);
+  else
+    read_raw(input);
+}
+
+// sexp_next_char, inline.
+inline uint8_t advance_required(sexp_input *input) {
+  advance(input);
+  // The open region's terminator ends a string too early just as the end of
+  // input does, and is reported with the same words.
+  if (input->ctype != SEXP_NORMAL_CHAR) die("Unexpected end of file.\n");
+  return input->c;
+}
+
+// sexp_push_char, with the common case (room left) inline.
+inline void push(sexp_input *input, orvik_buffer *string) {
+  assert(input->ctype == SEXP_NORMAL_CHAR);
+  if (string->size >= string->alloc && !orvik_buffer_grow(string, 1))
+    die("Virtual memory exhasuted.\n");
+  string->contents[string->size++] = input->c;
+}
+
+// The rest of sexp_get_quoted_char once it has read `c`: 0 for the closing
+// quote, else 1 with the string character (escapes applied) in input->c.
+inline int quoted_char(sexp_input *input, uint8_t c) {
+  for (;;) {
+    if (c == '"') return 0;
+    if (c != '\\') return 1;
+
+    uint8_t escaped = advance_required(input);
+    switch (escaped) {
+      case 'b':
+        input->c = '\b';
+        return 1;
+      case 't':
+        input->c = '\t';
+        return 1;
+      case 'n':
+        input->c = '\n';
+        return 1;
+      case 'f':
+        input->c = '\f';
+        return 1;
+      case 'r':
+        input->c = '\r';
+        return 1;
+      case '\n':
+      case '\r':
+        // A line continuation: the line break, LF or CR optionally paired
+        // with the other one, yields nothing; the character after it is read
+        // afresh and may close the string or start another escape.
+        c = advance_required(input);
+        if (c == (escaped == '\n' ? '\r' : '\n')) c = advance_required(input);
+        continue;
+      case 'o':
+      case 'x':
+        die("Octal and hexadecimal escapes are not supported.\n");
+      default:
+        // The backslash is dropped: "\\", "\"", "\q" give the byte itself.
+        return 1;
+    }
+  }
+}
 
 // Appends `n` bytes to string with the growth of one sexp_push_char per
 // byte: the buffer grows (by doubling) only when it is full and another
@@ -110,8 +186,8 @@ void get_verbatim(sexp_input *input, uint32_t length, orvik_buffer *string) {
   }
   while (length > 0) {
     if (string->size >= string->alloc) {
-      sexp_next_char(input);
-      sexp_push_char(input, string);
+      advance_required(input);
+      push(input, string);
       length--;
       continue;
     }
@@ -139,10 +215,10 @@ void get_coded_string_length(sexp_input *input, uint32_t length, orvik_buffer *s
   if (input->coding) die("Coded string inside transport data is not supported.\n");
   sexp_input_start_coding(input, coding, input->c);
   for (uint32_t i = 0; i < length; i++) {
-    sexp_next_char(input);
-    sexp_push_char(input, string);
+    advance_required(input);
+    push(input, string);
   }
-  sexp_get_char(input);
+  advance(input);
   if (input->ctype != SEXP_END_CHAR) die("Coded string too long.\n");
   sexp_input_end_coding(input);
 }
@@ -153,10 +229,10 @@ void get_coded_string_length(sexp_input *input, uint32_t length, orvik_buffer *s
 void get_coded_string(sexp_input *input, orvik_buffer *string, const orvik_armor *coding) {
   sexp_input_start_coding(input, coding, input->c);
   // End of input cannot end this loop: inside a region it is fatal.
-  for (sexp_get_char(input); input->ctype == SEXP_NORMAL_CHAR; sexp_get_char(input))
-    sexp_push_char(input, string);
+  for (advance(input); input->ctype == SEXP_NORMAL_CHAR; advance(input))
+    push(input, string);
   sexp_input_end_coding(input);
-  sexp_get_char(input);
+  advance(input);
 }
 
 }  // namespace
@@ -168,11 +244,11 @@ void sexp_input_init(sexp_input *input, FILE *f) {
 
 void sexp_get_raw_char(sexp_input *input) { read_raw(input); }
 
-void sexp_get_char(sexp_input *input) {
-  if (!input->coding) {
-    read_raw(input);
-    return;
-  }
+void sexp_get_char(sexp_input *input) { advance(input); }
+
+namespace {
+
+void get_coded_char(sexp_input *input) {
   for (;;) {
     read_raw(input);
     if (input->ctype == SEXP_EOF_CHAR) die("Unexpected end of file in coded data.\n");
@@ -189,20 +265,11 @@ void sexp_get_char(sexp_input *input) {
   }
 }
 
-uint8_t sexp_next_char(sexp_input *input) {
-  sexp_get_char(input);
-  // The open region's terminator ends a string too early just as the end of
-  // input does, and is reported with the same words.
-  if (input->ctype != SEXP_NORMAL_CHAR) die("Unexpected end of file.\n");
-  return input->c;
-}
+}  // namespace
 
-void sexp_push_char(sexp_input *input, orvik_buffer *string) {
-  assert(input->ctype == SEXP_NORMAL_CHAR);
-  if (string->size >= string->alloc && !orvik_buffer_grow(string, 1))
-    die("Virtual memory exhasuted.\n");
-  string->contents[string->size++] = input->c;
-}
+uint8_t sexp_next_char(sexp_input *input) { return advance_required(input); }
+
+void sexp_push_char(sexp_input *input, orvik_buffer *string) { push(input, string); }
 
 void sexp_input_start_coding(sexp_input *input, const orvik_armor *coding, uint8_t terminator) {
   assert(!input->coding);
@@ -225,9 +292,9 @@ void sexp_get_string_length(sexp_input *input, sexp_mode mode, orvik_buffer *str
   uint32_t length = input->c - '0';
   // A length has no leading zero: after "0" the marker must follow.
   if (length == 0) {
-    sexp_next_char(input);
+    advance_required(input);
   } else {
-    for (uint8_t c; is_digit(c = sexp_next_char(input));) {
+    for (uint8_t c; is_digit(c = advance_required(input));) {
       uint32_t digit = c - '0';
       if (length > (UINT32_MAX - digit) / 10) die("String length too large.\n");
       length = length * 10 + digit;
@@ -242,7 +309,7 @@ void sexp_get_string_length(sexp_input *input, sexp_mode mode, orvik_buffer *str
       if (mode != SEXP_ADVANCED) die("Encountered quoted string in canonical mode.\n");
       for (uint32_t i = 0; i < length; i++) {
         if (!sexp_get_quoted_char(input)) die("Unexpected end of string.\n");
-        sexp_push_char(input, string);
+        push(input, string);
       }
       if (sexp_get_quoted_char(input)) die("Quoted string longer than expected.\n");
       break;
@@ -256,7 +323,7 @@ void sexp_get_string_length(sexp_input *input, sexp_mode mode, orvik_buffer *str
       die("Invalid string.\n");
   }
   // Past the last verbatim byte, the closing quote or the terminator.
-  sexp_get_char(input);
+  advance(input);
 }
 
 void sexp_get_string(sexp_input *input, orvik_buffer *string) {
@@ -265,8 +332,13 @@ void sexp_get_string(sexp_input *input, orvik_buffer *string) {
 
   switch (input->c) {
     case '"':
-      while (sexp_get_quoted_char(input)) sexp_push_char(input, string);
-      sexp_get_char(input);
+      // sexp_get_quoted_char, with the plain characters taken inline.
+      for (;;) {
+        uint8_t c = advance_required(input);
+        if ((c == '"' || c == '\\') && !quoted_char(input, c)) break;
+        push(input, string);
+      }
+      advance(input);
       break;
     case '#':
       get_coded_string(input, string, &orvik_base16);
@@ -283,10 +355,32 @@ void sexp_get_string(sexp_input *input, orvik_buffer *string) {
 void sexp_get_token_string(sexp_input *input, orvik_buffer *string) {
   assert(!input->coding && input->ctype == SEXP_NORMAL_CHAR);
   if (!sexp_is_token_char(input->c)) die("Invalid token.\n");
-  do {
-    sexp_push_char(input, string);
-    sexp_get_char(input);
-  } while (input->ctype == SEXP_NORMAL_CHAR && sexp_is_token_char(input->c));
+  // The one-byte loop of push and advance with the stream and the buffer's
+  // fields in locals; they go back to the records before anything that may
+  // end the run or move the buffer.
+  FILE *f = input->f;
+  uint8_t c = input->c;
+  uint8_t *contents = string->contents;
+  size_t size = string->size, alloc = string->alloc;
+  for (;;) {
+    if (size >= alloc) {
+      string->size = size;
+      if (!orvik_buffer_grow(string, 1)) die("Virtual memory exhasuted.\n");
+      contents = string->contents;
+      alloc = string->alloc;
+    }
+    contents[size++] = c;
+    int next = getc_unlocked(f);
+    if (next < 0) {
+      string->size = size;
+      read_raw_end(input);
+      break;
+    }
+    c = static_cast<uint8_t>(next);
+    if (!sexp_is_token_char(c)) break;
+  }
+  string->size = size;
+  input->c = c;
   assert(string->size > 0);
 }
 
@@ -294,52 +388,13 @@ void sexp_get_comment(sexp_input *input, orvik_buffer *string) {
   orvik_buffer_reset(string);
   assert(input->ctype == SEXP_NORMAL_CHAR && input->c == ';');
   do {
-    sexp_push_char(input, string);
-    sexp_get_raw_char(input);
+    push(input, string);
+    read_raw(input);
   } while (input->ctype == SEXP_NORMAL_CHAR && input->c != '\n');
   input->token = SEXP_COMMENT;
 }
 
-int sexp_get_quoted_char(sexp_input *input) {
-  uint8_t c = sexp_next_char(input);
-  for (;;) {
-    if (c == '"') return 0;
-    if (c != '\\') return 1;
-
-    uint8_t escaped = sexp_next_char(input);
-    switch (escaped) {
-      case 'b':
-        input->c = '\b';
-        return 1;
-      case 't':
-        input->c = '\t';
-        return 1;
-      case 'n':
-        input->c = '\n';
-        return 1;
-      case 'f':
-        input->c = '\f';
-        return 1;
-      case 'r':
-        input->c = '\r';
-        return 1;
-      case '\n':
-      case '\r':
-        // A line continuation: the line break, LF or CR optionally paired
-        // with the other one, yields nothing; the character after it is read
-        // afresh and may close the string or start another escape.
-        c = sexp_next_char(input);
-        if (c == (escaped == '\n' ? '\r' : '\n')) c = sexp_next_char(input);
-        continue;
-      case 'o':
-      case 'x':
-        die("Octal and hexadecimal escapes are not supported.\n");
-      default:
-        // The backslash is dropped: "\\", "\"", "\q" give the byte itself.
-        return 1;
-    }
-  }
-}
+int sexp_get_quoted_char(sexp_input *input) { return quoted_char(input, advance_required(input)); }
 
 void sexp_get_token(sexp_input *input, sexp_mode mode, orvik_buffer *string) {
   for (;;) {
@@ -351,7 +406,7 @@ void sexp_get_token(sexp_input *input, sexp_mode mode, orvik_buffer *string) {
       // The "}" of the open transport region.
       input->token = SEXP_CODING_END;
       sexp_input_end_coding(input);
-      sexp_get_char(input);
+      advance(input);
       return;
     }
 
@@ -362,32 +417,32 @@ void sexp_get_token(sexp_input *input, sexp_mode mode, orvik_buffer *string) {
         return;
       case '(':
         input->token = SEXP_LIST_START;
-        sexp_get_char(input);
+        advance(input);
         return;
       case ')':
         input->token = SEXP_LIST_END;
-        sexp_get_char(input);
+        advance(input);
         return;
       case '[':
         input->token = SEXP_DISPLAY_START;
-        sexp_get_char(input);
+        advance(input);
         return;
       case ']':
         input->token = SEXP_DISPLAY_END;
-        sexp_get_char(input);
+        advance(input);
         return;
       case '{':
         if (mode == SEXP_CANONICAL) die("Unexpected transport data in canonical mode.\n");
         sexp_input_start_coding(input, &orvik_base64, '}');
         input->token = SEXP_TRANSPORT_START;
-        sexp_get_char(input);
+        advance(input);
         return;
       case ' ':
       case '\t':
       case '\n':
       case '\r':
         if (mode == SEXP_CANONICAL) die("Whitespace encountered in canonical mode.\n");
-        sexp_get_char(input);
+        advance(input);
         continue;
       case ';':
         if (mode == SEXP_CANONICAL) die("Comment encountered in canonical mode.\n");

@@ -59,7 +59,15 @@ void sexp_put_char(sexp_output *output, uint8_t c) {
 // A run of bytes straight to the stream, as that many sexp_put_raw_char.
 static void put_raw_run(sexp_output *output, const uint8_t *data, size_t length) {
   if (length == 0) return;
-  if (fwrite_unlocked(data, 1, length, output->f) < length) die("Write failed: %s\n", std::strerror(errno));
+  // Short runs, the common case in small expressions, cost less byte by
+  // byte than through the block write.
+  if (length <= 16) {
+    FILE *f = output->f;
+    for (size_t i = 0; i < length; i++)
+      if (putc_unlocked(data[i], f) < 0) die("Write failed: %s\n", std::strerror(errno));
+  } else if (fwrite_unlocked(data, 1, length, output->f) < length) {
+    die("Write failed: %s\n", std::strerror(errno));
+  }
   // The column counts modulo 2^32, as one increment a byte would.
   output->pos += static_cast<uint32_t>(length);
   output->soft_newline = 0;
@@ -194,16 +202,27 @@ void sexp_put_code_end(sexp_output *output) {
   sexp_put_data(output, done, final);
 }
 
-void sexp_put_length(sexp_output *output, uint32_t length) {
+// The decimal digits of length, most significant first, without leading
+// zeros, in digits; returns their number (1 to 10).
+static unsigned format_length(uint32_t length, uint8_t digits[10]) {
   // A 64-bit divisor: ten times the largest power of ten below 2^32 would
   // not fit in 32 bits.
   uint64_t divisor = 1;
   while (divisor * 10 <= length) divisor *= 10;
   uint64_t rest = length;
+  unsigned n = 0;
   for (; divisor; divisor /= 10) {
-    sexp_put_char(output, static_cast<uint8_t>('0' + rest / divisor));
+    digits[n++] = static_cast<uint8_t>('0' + rest / divisor);
     rest %= divisor;
   }
+  return n;
+}
+
+// The digits go through sexp_put_data, which routes them exactly as one
+// sexp_put_char each.
+void sexp_put_length(sexp_output *output, uint32_t length) {
+  uint8_t digits[10];
+  sexp_put_data(output, format_length(length, digits), digits);
 }
 
 void sexp_put_digest(sexp_output *output) {
@@ -244,8 +263,11 @@ void sexp_put_string(sexp_output *output, sexp_mode mode, const orvik_buffer *st
     return;
   }
   if (mode != SEXP_ADVANCED) {
-    sexp_put_length(output, size);
-    sexp_put_char(output, ':');
+    // The length and the colon in one run.
+    uint8_t prefix[11];
+    unsigned n = format_length(size, prefix);
+    prefix[n++] = ':';
+    sexp_put_data(output, n, prefix);
     sexp_put_data(output, size, s);
     return;
   }
@@ -263,20 +285,20 @@ void sexp_put_string(sexp_output *output, sexp_mode mode, const orvik_buffer *st
     sexp_put_data(output, size, s);
   } else if (quote_friendly) {
     sexp_put_char(output, '"');
+    // Runs of bytes written as they are, between the escaped ones.
+    uint32_t run = 0;
     for (uint32_t i = 0; i < size; i++) {
       uint8_t c = s[i];
       assert(c < 0x7f);
-      if (c == '\\' || c == '"') {
+      if (c == '\\' || c == '"' || c < 0x20) {
+        sexp_put_data(output, i - run, s + run);
+        run = i + 1;
         sexp_put_char(output, '\\');
-        sexp_put_char(output, c);
-      } else if (c < 0x20) {
-        assert(escape_names[c]);
-        sexp_put_char(output, '\\');
-        sexp_put_char(output, escape_names[c]);
-      } else {
-        sexp_put_char(output, c);
+        assert(c >= 0x20 || escape_names[c]);
+        sexp_put_char(output, c < 0x20 ? escape_names[c] : c);
       }
     }
+    sexp_put_data(output, size - run, s + run);
     sexp_put_char(output, '"');
   } else {
     const uint8_t delimiter = output->prefer_hex ? '#' : '|';
