@@ -1,0 +1,226 @@
+// sexp_put_data, which routes a whole run at once (plain bytes in one
+// write, a region's bytes through the codec a block at a time with the
+// wrapped text staged, a hash 16384 bytes per update), against a loop of
+// sexp_put_char over the same bytes: the same stream contents, column and
+// soft break flag, the same digest, and the same diagnostic after the same
+// output when the stream fails.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fastpath_outcome.hpp"
+#include "orvik/base16.hpp"
+#include "orvik/base64.hpp"
+#include "orvik/hash.hpp"
+#include "output.hpp"
+#include "output_internal.hpp"
+
+namespace {
+
+struct setup {
+  uint32_t width = 72;
+  uint32_t column = 0;               // characters written before the region opens
+  bool soft = false;                 // a soft break pending when the data comes
+  const orvik_armor *coding = nullptr;  // the region the data goes into, if any
+  bool hash = false;
+  size_t fail_after = std::string::npos;  // the stream refuses bytes beyond this many
+  uint32_t soft_inside = 0;  // nonzero: a soft break to this column after the first piece
+};
+
+// A write-only stream that keeps what it is given and fails with ENOSPC
+// once it holds `limit` bytes.
+struct sink {
+  std::string bytes;
+  size_t limit;
+};
+
+ssize_t sink_write(void *cookie, const char *buf, size_t size) {
+  auto *s = static_cast<sink *>(cookie);
+  size_t room = s->limit - std::min(s->limit, s->bytes.size());
+  if (room == 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  size_t n = std::min(room, size);
+  s->bytes.append(buf, n);
+  return static_cast<ssize_t>(n);
+}
+
+void per_byte(sexp_output *out, const std::string &data) {
+  for (unsigned char c : data) sexp_put_char(out, c);
+}
+
+void in_runs(sexp_output *out, const std::string &data) {
+  sexp_put_data(out, static_cast<uint32_t>(data.size()), reinterpret_cast<const uint8_t *>(data.data()));
+}
+
+// Writes `data` after the setup with the given writer, split into pieces
+// of the given sizes (the rest in one piece), and reports the stream, the
+// column and the flag, and the digest when hashing.
+outcome write_with(const setup &s, const std::string &data, const std::vector<size_t> &pieces,
+                   void (*writer)(sexp_output *, const std::string &)) {
+  return run_outcome([&](FILE *report) {
+    sink to{{}, s.fail_after};
+    cookie_io_functions_t io{};
+    io.write = sink_write;
+    FILE *f = fopencookie(&to, "w", io);
+    sexp_output out;
+    sexp_output_init(&out, f, s.width, 0);
+    uint8_t ctx[512];
+    if (s.hash) sexp_output_hash_init(&out, &orvik_sha1, ctx);
+    for (uint32_t i = 0; i < s.column; i++) sexp_put_char(&out, 'x');
+    if (s.soft) sexp_put_soft_newline(&out, s.column);
+    if (s.coding) sexp_put_code_start(&out, s.coding);
+    size_t at = 0;
+    for (size_t n : pieces) {
+      n = std::min(n, data.size() - at);
+      writer(&out, data.substr(at, n));
+      at += n;
+      if (s.soft_inside && at == n) sexp_put_soft_newline(&out, s.soft_inside);
+    }
+    writer(&out, data.substr(at));
+    if (s.coding) sexp_put_code_end(&out);
+    std::fprintf(report, "pos %u soft %d\n", out.pos, out.soft_newline);
+    if (s.hash) sexp_put_digest(&out);
+    std::fflush(f);
+    std::fprintf(report, "stream:%s", to.bytes.c_str());
+    std::fclose(f);
+  });
+}
+
+void expect_same(const setup &s, const std::string &data, const std::string &what,
+                 const std::vector<size_t> &pieces = {}) {
+  outcome slow = write_with(s, data, pieces, per_byte);
+  outcome fast = write_with(s, data, pieces, in_runs);
+  EXPECT_EQ(fast, slow) << what;
+}
+
+std::string random_bytes(size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string s(n, '\0');
+  // No zero bytes: the report holds the stream as a C string.
+  for (auto &c : s) c = static_cast<char>(gen() % 255 + 1);
+  return s;
+}
+
+// Lengths at the edges of the 3072-byte blocks the codec is fed and of the
+// 8192 characters of staged text.
+const std::vector<size_t> lengths = {0, 1, 2, 3, 5, 16, 17, 3071, 3072, 3073, 6144, 6145, 20000};
+
+TEST(PutDataRuns, PlainAndHashed) {
+  for (size_t length : {size_t{0}, size_t{1}, size_t{16}, size_t{17}, size_t{16384}, size_t{16385}, size_t{50000}}) {
+    std::string data = random_bytes(length, static_cast<unsigned>(length));
+    expect_same({}, data, "plain, length " + std::to_string(length));
+    expect_same({72, 3, true}, data, "plain after a soft break, length " + std::to_string(length));
+    setup hashed;
+    hashed.hash = true;
+    expect_same(hashed, data, "hashed, length " + std::to_string(length), {1, 16383, 2});
+  }
+}
+
+TEST(PutDataRuns, RegionsWrapLikeOneCharacterAtATime) {
+  struct layout {
+    uint32_t width, column;
+  };
+  // No limit; widths below, at and above the ten-character minimum;
+  // regions opened at the left, after a delimiter, near and past the width.
+  const layout layouts[] = {{0, 0}, {1, 0}, {5, 0}, {10, 0}, {72, 0}, {72, 1}, {72, 70}, {72, 100}, {20, 4096}};
+  for (const orvik_armor *coding : {&orvik_base64, &orvik_base16})
+    for (const layout &l : layouts)
+      for (size_t length : lengths) {
+        setup s;
+        s.width = l.width;
+        s.column = l.column;
+        s.coding = coding;
+        std::string what = std::string(coding->name) + " width " + std::to_string(l.width) + " column " +
+                           std::to_string(l.column) + " length " + std::to_string(length);
+        std::string data = random_bytes(length, static_cast<unsigned>(length) + l.width);
+        expect_same(s, data, what);
+        // Pieces that leave a base64 group unfinished between calls.
+        expect_same(s, data, what + " in pieces", {1, 2, 3071, 4});
+      }
+}
+
+TEST(PutDataRuns, RegionsWhileHashingAndAfterASoftBreak) {
+  for (size_t length : {size_t{1}, size_t{100}, size_t{9000}}) {
+    std::string data = random_bytes(length, 3);
+    for (uint32_t column : {0u, 70u, 80u}) {
+      setup s;
+      s.column = column;
+      s.soft = true;
+      s.coding = &orvik_base64;
+      expect_same(s, data, "soft break, column " + std::to_string(column) + " length " + std::to_string(length));
+      s.hash = true;
+      expect_same(s, data, "hashing, column " + std::to_string(column) + " length " + std::to_string(length));
+      // A soft break inside the region to a column at or past the width:
+      // it absorbs the region's next line break.
+      s.soft_inside = 72 + column;
+      expect_same(s, data, "soft break inside, column " + std::to_string(column), {1});
+    }
+  }
+}
+
+TEST(PutDataRuns, FailedWritesAfterTheSameOutput) {
+  std::string data = random_bytes(30000, 4);
+  for (size_t fail_after : {size_t{0}, size_t{1}, size_t{4095}, size_t{4096}, size_t{8193}, size_t{29999}}) {
+    setup plain;
+    plain.fail_after = fail_after;
+    expect_same(plain, data, "plain, failing after " + std::to_string(fail_after));
+    setup region = plain;
+    region.coding = &orvik_base64;
+    region.column = 1;
+    expect_same(region, data, "region, failing after " + std::to_string(fail_after));
+  }
+}
+
+// The quoted form now writes the bytes between escapes as runs; the one
+// byte at a time form of the same rules.
+std::string quoted_one_byte_at_a_time(const std::string &s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '\\' || c == '"') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      out += '\\';
+      out += "btnfr"[std::string("\b\t\n\f\r").find(static_cast<char>(c))];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+TEST(PutStringRuns, QuotedStringsAndLengthPrefixes) {
+  const std::string strings[] = {"hello world", "\"", "\\", "a\"b", "\tx", "x\t", "\"\"\\\\", "one two\nthree\r\n",
+                                 std::string(100, ' ') + "\"" + std::string(40, 'q')};
+  for (const std::string &str : strings) {
+    orvik_buffer buffer;
+    orvik_buffer_init(&buffer);
+    ASSERT_TRUE(orvik_buffer_grow(&buffer, str.size() + 1));
+    std::memcpy(buffer.contents, str.data(), str.size());
+    buffer.size = str.size();
+
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *f = open_memstream(&text, &size);
+    sexp_output out;
+    sexp_output_init(&out, f, 72, 0);
+    sexp_put_string(&out, SEXP_ADVANCED, &buffer);
+    sexp_put_string(&out, SEXP_CANONICAL, &buffer);
+    uint32_t pos = out.pos;
+    std::fclose(f);
+    std::string expected = quoted_one_byte_at_a_time(str) + std::to_string(str.size()) + ":" + str;
+    EXPECT_EQ(std::string(text, size), expected);
+    EXPECT_EQ(pos, expected.size());
+    std::free(text);
+    orvik_buffer_clear(&buffer);
+  }
+}
+
+}  // namespace
