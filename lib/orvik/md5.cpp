@@ -18,19 +18,19 @@ inline uint32_t load_le32(const uint8_t *p) {
 // fewer operations: F and G select bit by bit, so the two terms of G never
 // share a bit and can be added, which lets the compiler start the sum early.
 template <int S>
-inline void ff(uint32_t &a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t k) {
+[[gnu::always_inline]] inline void ff(uint32_t &a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t k) {
   a = b + std::rotl(a + (d ^ (b & (c ^ d))) + x + k, S);
 }
 template <int S>
-inline void gg(uint32_t &a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t k) {
+[[gnu::always_inline]] inline void gg(uint32_t &a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t k) {
   a = b + std::rotl(a + x + k + (~d & c) + (d & b), S);
 }
 template <int S>
-inline void hh(uint32_t &a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t k) {
+[[gnu::always_inline]] inline void hh(uint32_t &a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t k) {
   a = b + std::rotl(a + (b ^ c ^ d) + x + k, S);
 }
 template <int S>
-inline void ii(uint32_t &a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t k) {
+[[gnu::always_inline]] inline void ii(uint32_t &a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t k) {
   a = b + std::rotl(a + (c ^ (b | ~d)) + x + k, S);
 }
 

@@ -31,7 +31,7 @@ constexpr uint32_t k[4] = {0x5a827999, 0x6ed9eba1, 0x8f1bbcdc, 0xca62c1d6};
 // round 16 on W[t] replaces W[t-16] in place. The caller rotates the
 // roles of a..e instead of moving values.
 template <int T>
-inline void round(uint32_t a, uint32_t &b, uint32_t c, uint32_t d, uint32_t &e, uint32_t w[16]) {
+[[gnu::always_inline]] inline void round(uint32_t a, uint32_t &b, uint32_t c, uint32_t d, uint32_t &e, uint32_t w[16]) {
   if constexpr (T >= 16)
     w[T & 15] = std::rotl(w[(T - 3) & 15] ^ w[(T - 8) & 15] ^ w[(T - 14) & 15] ^ w[T & 15], 1);
   e += std::rotl(a, 5) + f<T / 20>(b, c, d) + k[T / 20] + w[T & 15];
@@ -39,7 +39,7 @@ inline void round(uint32_t a, uint32_t &b, uint32_t c, uint32_t d, uint32_t &e, 
 }
 
 template <int T>
-inline void five_rounds(uint32_t &a, uint32_t &b, uint32_t &c, uint32_t &d, uint32_t &e,
+[[gnu::always_inline]] inline void five_rounds(uint32_t &a, uint32_t &b, uint32_t &c, uint32_t &d, uint32_t &e,
                         uint32_t w[16]) {
   round<T>(a, b, c, d, e, w);
   round<T + 1>(e, a, b, c, d, w);
@@ -49,7 +49,7 @@ inline void five_rounds(uint32_t &a, uint32_t &b, uint32_t &c, uint32_t &d, uint
 }
 
 template <int... T>
-inline void all_rounds(uint32_t &a, uint32_t &b, uint32_t &c, uint32_t &d, uint32_t &e,
+[[gnu::always_inline]] inline void all_rounds(uint32_t &a, uint32_t &b, uint32_t &c, uint32_t &d, uint32_t &e,
                        uint32_t w[16], std::integer_sequence<int, T...>) {
   (five_rounds<5 * T>(a, b, c, d, e, w), ...);
 }

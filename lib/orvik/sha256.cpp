@@ -33,7 +33,7 @@ constexpr uint32_t k[64] = {
 // mod 16; from round 16 on W[t] replaces W[t-16] in place. The caller
 // rotates the roles of a..h instead of moving values.
 template <int T>
-inline void round(uint32_t a, uint32_t b, uint32_t c, uint32_t &d, uint32_t e, uint32_t f,
+[[gnu::always_inline]] inline void round(uint32_t a, uint32_t b, uint32_t c, uint32_t &d, uint32_t e, uint32_t f,
                   uint32_t g, uint32_t &h, uint32_t w[16]) {
   if constexpr (T >= 16) {
     uint32_t w15 = w[(T - 15) & 15], w2 = w[(T - 2) & 15];
@@ -54,7 +54,7 @@ inline void round(uint32_t a, uint32_t b, uint32_t c, uint32_t &d, uint32_t e, u
 }
 
 template <int T>
-inline void eight_rounds(uint32_t v[8], uint32_t w[16]) {
+[[gnu::always_inline]] inline void eight_rounds(uint32_t v[8], uint32_t w[16]) {
   round<T>(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], w);
   round<T + 1>(v[7], v[0], v[1], v[2], v[3], v[4], v[5], v[6], w);
   round<T + 2>(v[6], v[7], v[0], v[1], v[2], v[3], v[4], v[5], w);
@@ -66,7 +66,7 @@ inline void eight_rounds(uint32_t v[8], uint32_t w[16]) {
 }
 
 template <int... T>
-inline void all_rounds(uint32_t v[8], uint32_t w[16], std::integer_sequence<int, T...>) {
+[[gnu::always_inline]] inline void all_rounds(uint32_t v[8], uint32_t w[16], std::integer_sequence<int, T...>) {
   (eight_rounds<8 * T>(v, w), ...);
 }
 

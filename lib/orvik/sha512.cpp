@@ -42,18 +42,38 @@ constexpr uint64_t k[80] = {
     0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817,
 };
 
-// Round t (section 6.4.2, step 3). w[0..15] holds W[t-16..t-1] by index
-// mod 16; from round 16 on W[t] replaces W[t-16] in place. The caller
-// rotates the roles of a..h instead of moving values.
+// Two message words in one vector. The schedule runs two words at a time,
+// sixteen rounds ahead of their use, so it overlaps the rounds' scalar work
+// instead of lengthening it; on x86-64 the vectors are SSE2 registers.
+typedef uint64_t u64x2 __attribute__((vector_size(16)));
+
+template <int N>
+inline u64x2 rotr2(u64x2 x) {
+  return (x >> N) | (x << (64 - N));
+}
+
+// W[T] and W[T + 1] (section 6.4.2, step 1) for even T from 16 to 78. w[j]
+// holds the words 2j and 2j + 1 of the last sixteen, by index mod 16; the
+// new pair replaces the oldest. Their sums with the round constants go to
+// wk, where the rounds take them.
 template <int T>
-inline void round(uint64_t a, uint64_t b, uint64_t c, uint64_t &d, uint64_t e, uint64_t f,
-                  uint64_t g, uint64_t &h, uint64_t w[16]) {
-  if constexpr (T >= 16) {
-    uint64_t w15 = w[(T - 15) & 15], w2 = w[(T - 2) & 15];
-    uint64_t s0 = std::rotr(w15, 1) ^ std::rotr(w15, 8) ^ (w15 >> 7);
-    uint64_t s1 = std::rotr(w2, 19) ^ std::rotr(w2, 61) ^ (w2 >> 6);
-    w[T & 15] += s0 + w[(T - 7) & 15] + s1;
-  }
+[[gnu::always_inline]] inline void schedule_pair(u64x2 w[8], uint64_t wk[16]) {
+  constexpr int g = (T / 2) % 8;
+  const u64x2 w15 = __builtin_shufflevector(w[g], w[(g + 1) % 8], 1, 2);
+  const u64x2 w7 = __builtin_shufflevector(w[(g + 4) % 8], w[(g + 5) % 8], 1, 2);
+  const u64x2 w2 = w[(g + 7) % 8];
+  const u64x2 s0 = rotr2<1>(w15) ^ rotr2<8>(w15) ^ (w15 >> 7);
+  const u64x2 s1 = rotr2<19>(w2) ^ rotr2<61>(w2) ^ (w2 >> 6);
+  w[g] += s0 + w7 + s1;
+  const u64x2 sum = w[g] + u64x2{k[T], k[T + 1]};
+  std::memcpy(&wk[T % 16], &sum, sizeof sum);
+}
+
+// Round t (section 6.4.2, step 3), with W[t] + K[t] taken from wk. The
+// caller rotates the roles of a..h instead of moving values.
+template <int T>
+[[gnu::always_inline]] inline void round(uint64_t a, uint64_t b, uint64_t c, uint64_t &d, uint64_t e, uint64_t f,
+                  uint64_t g, uint64_t &h, const uint64_t wk[16]) {
   // Sigma1(e) = rotr(e, 14) ^ rotr(e, 18) ^ rotr(e, 41) and Sigma0(a) =
   // rotr(a, 28) ^ rotr(a, 34) ^ rotr(a, 39), with the rotations nested so
   // that each needs only one copy of its input.
@@ -61,35 +81,41 @@ inline void round(uint64_t a, uint64_t b, uint64_t c, uint64_t &d, uint64_t e, u
   uint64_t sigma0 = std::rotr(a ^ std::rotr(a ^ std::rotr(a, 5), 6), 28);
   // The sum is ordered so that the terms known early are added first and
   // sigma1, the last to be ready, last of all.
-  uint64_t t1 = sigma1 + ((g ^ (e & (f ^ g))) + (h + k[T] + w[T & 15]));
+  uint64_t t1 = sigma1 + ((g ^ (e & (f ^ g))) + (h + wk[T % 16]));
   d += t1;
   h = t1 + sigma0 + ((a & b) | (c & (a | b)));
 }
 
+// Rounds T and T + 1, then the words of rounds T + 16 and T + 17 into the
+// places the two rounds have just read.
 template <int T>
-inline void eight_rounds(uint64_t v[8], uint64_t w[16]) {
-  round<T>(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], w);
-  round<T + 1>(v[7], v[0], v[1], v[2], v[3], v[4], v[5], v[6], w);
-  round<T + 2>(v[6], v[7], v[0], v[1], v[2], v[3], v[4], v[5], w);
-  round<T + 3>(v[5], v[6], v[7], v[0], v[1], v[2], v[3], v[4], w);
-  round<T + 4>(v[4], v[5], v[6], v[7], v[0], v[1], v[2], v[3], w);
-  round<T + 5>(v[3], v[4], v[5], v[6], v[7], v[0], v[1], v[2], w);
-  round<T + 6>(v[2], v[3], v[4], v[5], v[6], v[7], v[0], v[1], w);
-  round<T + 7>(v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[0], w);
+[[gnu::always_inline]] inline void two_rounds(uint64_t v[8], u64x2 w[8], uint64_t wk[16]) {
+  constexpr int r = T % 8;
+  round<T>(v[(8 - r) % 8], v[(9 - r) % 8], v[(10 - r) % 8], v[(11 - r) % 8], v[(12 - r) % 8],
+           v[(13 - r) % 8], v[(14 - r) % 8], v[(15 - r) % 8], wk);
+  round<T + 1>(v[(7 - r) % 8], v[(8 - r) % 8], v[(9 - r) % 8], v[(10 - r) % 8], v[(11 - r) % 8],
+               v[(12 - r) % 8], v[(13 - r) % 8], v[(14 - r) % 8], wk);
+  if constexpr (T + 16 < 80) schedule_pair<T + 16>(w, wk);
 }
 
 template <int... T>
-inline void all_rounds(uint64_t v[8], uint64_t w[16], std::integer_sequence<int, T...>) {
-  (eight_rounds<8 * T>(v, w), ...);
+[[gnu::always_inline]] inline void all_rounds(uint64_t v[8], u64x2 w[8], uint64_t wk[16], std::integer_sequence<int, T...>) {
+  (two_rounds<2 * T>(v, w, wk), ...);
 }
 
 void sha512_compress(uint64_t state[8], const uint8_t *data, size_t blocks) {
   uint64_t v[8];
   std::memcpy(v, state, sizeof v);
   for (; blocks; blocks--, data += 128) {
-    uint64_t w[16];
-    for (int i = 0; i < 16; i++) w[i] = load_be64(data + 8 * i);
-    all_rounds(v, w, std::make_integer_sequence<int, 10>{});
+    u64x2 w[8];
+    uint64_t wk[16];
+    for (int j = 0; j < 8; j++) {
+      uint64_t w0 = load_be64(data + 16 * j), w1 = load_be64(data + 16 * j + 8);
+      w[j] = u64x2{w0, w1};
+      wk[2 * j] = w0 + k[2 * j];
+      wk[2 * j + 1] = w1 + k[2 * j + 1];
+    }
+    all_rounds(v, w, wk, std::make_integer_sequence<int, 40>{});
     for (int i = 0; i < 8; i++) v[i] = state[i] += v[i];
   }
 }
