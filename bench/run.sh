@@ -8,3 +8,15 @@ bin=${1:?usage: run.sh BUILD_BIN_DIR BENCH_BIN_DIR}
 here=$(dirname "$0")
 
 sh "$here/hash.sh" "$bin"
+echo
+sh "$here/tools.sh" "$bin"
+
+# The micro-benchmarks of the codecs and the reader, when they were built.
+micro=${2:-}
+if [ -n "$micro" ] && [ -d "$micro" ]; then
+  for b in "$micro"/*_bench; do
+    [ -x "$b" ] || continue
+    echo
+    "$b" --benchmark_min_time=0.2
+  done
+fi
