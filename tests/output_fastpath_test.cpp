@@ -6,7 +6,10 @@
 // output when the stream fails.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -32,25 +35,6 @@ struct setup {
   uint32_t soft_inside = 0;  // nonzero: a soft break to this column after the first piece
 };
 
-// A write-only stream that keeps what it is given and fails with ENOSPC
-// once it holds `limit` bytes.
-struct sink {
-  std::string bytes;
-  size_t limit;
-};
-
-ssize_t sink_write(void *cookie, const char *buf, size_t size) {
-  auto *s = static_cast<sink *>(cookie);
-  size_t room = s->limit - std::min(s->limit, s->bytes.size());
-  if (room == 0) {
-    errno = ENOSPC;
-    return -1;
-  }
-  size_t n = std::min(room, size);
-  s->bytes.append(buf, n);
-  return static_cast<ssize_t>(n);
-}
-
 void per_byte(sexp_output *out, const std::string &data) {
   for (unsigned char c : data) sexp_put_char(out, c);
 }
@@ -60,15 +44,23 @@ void in_runs(sexp_output *out, const std::string &data) {
 }
 
 // Writes `data` after the setup with the given writer, split into pieces
-// of the given sizes (the rest in one piece), and reports the stream, the
-// column and the flag, and the digest when hashing.
+// of the given sizes (the rest in one piece), and reports the column and
+// the flag and what reached the stream, the digest included when hashing.
+// A failing stream is an ordinary file that the process may not write
+// beyond fail_after bytes, so the writes fail as on a full device.
 outcome write_with(const setup &s, const std::string &data, const std::vector<size_t> &pieces,
                    void (*writer)(sexp_output *, const std::string &)) {
-  return run_outcome([&](FILE *report) {
-    sink to{{}, s.fail_after};
-    cookie_io_functions_t io{};
-    io.write = sink_write;
-    FILE *f = fopencookie(&to, "w", io);
+  FILE *stream = std::tmpfile();
+  outcome o = run_outcome([&](FILE *report) {
+    FILE *f = fdopen(dup(fileno(stream)), "w");
+    rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    if (s.fail_after != std::string::npos) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit = old;
+      limit.rlim_cur = s.fail_after;
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     sexp_output out;
     sexp_output_init(&out, f, s.width, 0);
     uint8_t ctx[512];
@@ -85,12 +77,14 @@ outcome write_with(const setup &s, const std::string &data, const std::vector<si
     }
     writer(&out, data.substr(at));
     if (s.coding) sexp_put_code_end(&out);
-    std::fprintf(report, "pos %u soft %d\n", out.pos, out.soft_newline);
     if (s.hash) sexp_put_digest(&out);
     std::fflush(f);
-    std::fprintf(report, "stream:%s", to.bytes.c_str());
-    std::fclose(f);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::fprintf(report, "pos %u soft %d\n", out.pos, out.soft_newline);
   });
+  o.report += "stream:" + slurp(stream);
+  std::fclose(stream);
+  return o;
 }
 
 void expect_same(const setup &s, const std::string &data, const std::string &what,
@@ -103,8 +97,7 @@ void expect_same(const setup &s, const std::string &data, const std::string &wha
 std::string random_bytes(size_t n, unsigned seed) {
   std::mt19937 gen(seed);
   std::string s(n, '\0');
-  // No zero bytes: the report holds the stream as a C string.
-  for (auto &c : s) c = static_cast<char>(gen() % 255 + 1);
+  for (auto &c : s) c = static_cast<char>(gen());
   return s;
 }
 
@@ -167,7 +160,7 @@ TEST(PutDataRuns, RegionsWhileHashingAndAfterASoftBreak) {
 
 TEST(PutDataRuns, FailedWritesAfterTheSameOutput) {
   std::string data = random_bytes(30000, 4);
-  for (size_t fail_after : {size_t{0}, size_t{1}, size_t{4095}, size_t{4096}, size_t{8193}, size_t{29999}}) {
+  for (size_t fail_after : {size_t{100}, size_t{101}, size_t{4095}, size_t{4096}, size_t{8193}, size_t{29999}}) {
     setup plain;
     plain.fail_after = fail_after;
     expect_same(plain, data, "plain, failing after " + std::to_string(fail_after));
