@@ -8,18 +8,10 @@
 #include "hash.hpp"
 #include "hash_block.hpp"
 #include "sha2.hpp"
-
-namespace {
-
-inline uint64_t load_be64(const uint8_t *p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-  return v;
-}
+#include "sha_compress.hpp"
 
 // Section 4.2.3.
-constexpr uint64_t k[80] = {
+alignas(64) constexpr uint64_t orvik_sha512_k[80] = {
     0x428a2f98d728ae22, 0x7137449123ef65cd, 0xb5c0fbcfec4d3b2f, 0xe9b5dba58189dbbc,
     0x3956c25bf348b538, 0x59f111f1b605d019, 0x923f82a4af194f9b, 0xab1c5ed5da6d8118,
     0xd807aa98a3030242, 0x12835b0145706fbe, 0x243185be4ee4b28c, 0x550c7dc3d5ffb4e2,
@@ -41,6 +33,17 @@ constexpr uint64_t k[80] = {
     0x28db77f523047d84, 0x32caab7b40c72493, 0x3c9ebe0a15c9bebc, 0x431d67c49c100d4c,
     0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817,
 };
+
+namespace {
+
+inline uint64_t load_be64(const uint8_t *p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
+
+constexpr const auto &k = orvik_sha512_k;
 
 // Two message words in one vector. The schedule runs two words at a time,
 // sixteen rounds ahead of their use, so it overlaps the rounds' scalar work
@@ -103,26 +106,10 @@ template <int... T>
   (two_rounds<2 * T>(v, w, wk), ...);
 }
 
-void sha512_compress(uint64_t state[8], const uint8_t *data, size_t blocks) {
-  uint64_t v[8];
-  std::memcpy(v, state, sizeof v);
-  for (; blocks; blocks--, data += 128) {
-    u64x2 w[8];
-    uint64_t wk[16];
-    for (int j = 0; j < 8; j++) {
-      uint64_t w0 = load_be64(data + 16 * j), w1 = load_be64(data + 16 * j + 8);
-      w[j] = u64x2{w0, w1};
-      wk[2 * j] = w0 + k[2 * j];
-      wk[2 * j + 1] = w1 + k[2 * j + 1];
-    }
-    all_rounds(v, w, wk, std::make_integer_sequence<int, 40>{});
-    for (int i = 0; i < 8; i++) v[i] = state[i] += v[i];
-  }
-}
-
 struct compress_into {
   uint64_t *state;
-  void operator()(const uint8_t *data, size_t blocks) const { sha512_compress(state, data, blocks); }
+  orvik_sha512_compress_func *compress;
+  void operator()(const uint8_t *data, size_t blocks) const { compress(state, data, blocks); }
 };
 
 // The output routine of both algorithms: pads, then writes the leading
@@ -132,7 +119,7 @@ struct compress_into {
 void sha512_write_digest(orvik_sha512_ctx *ctx, unsigned words, uint32_t length, uint8_t *dst,
                          void (*init)(orvik_sha512_ctx *)) {
   assert(length <= 8 * words);
-  compress_into compress{ctx->state};
+  compress_into compress{ctx->state, orvik_sha512_compress_selected()};
   orvik_hash_block::pad<128, 16>(ctx->block, ctx->count, compress);
   orvik_hash_block::put_be64(ctx->block + 112, ctx->count >> 61);
   orvik_hash_block::put_be64(ctx->block + 120, ctx->count << 3);
@@ -162,6 +149,23 @@ void sha512_digest_thunk(void *ctx, uint32_t length, uint8_t *dst) {
 
 }  // namespace
 
+void orvik_sha512_compress_portable(uint64_t state[8], const uint8_t *data, size_t blocks) {
+  uint64_t v[8];
+  std::memcpy(v, state, sizeof v);
+  for (; blocks; blocks--, data += 128) {
+    u64x2 w[8];
+    uint64_t wk[16];
+    for (int j = 0; j < 8; j++) {
+      uint64_t w0 = load_be64(data + 16 * j), w1 = load_be64(data + 16 * j + 8);
+      w[j] = u64x2{w0, w1};
+      wk[2 * j] = w0 + k[2 * j];
+      wk[2 * j + 1] = w1 + k[2 * j + 1];
+    }
+    all_rounds(v, w, wk, std::make_integer_sequence<int, 40>{});
+    for (int i = 0; i < 8; i++) v[i] = state[i] += v[i];
+  }
+}
+
 // Section 5.3.4.
 void orvik_sha384_init(orvik_sha512_ctx *ctx) {
   static constexpr uint64_t iv[8] = {0xcbbb9d5dc1059ed8, 0x629a292a367cd507, 0x9159015a3070dd17,
@@ -179,7 +183,8 @@ void orvik_sha512_init(orvik_sha512_ctx *ctx) {
 }
 
 void orvik_sha512_update(orvik_sha512_ctx *ctx, uint32_t length, const uint8_t *data) {
-  orvik_hash_block::update<128>(ctx->block, ctx->count, length, data, compress_into{ctx->state});
+  orvik_hash_block::update<128>(ctx->block, ctx->count, length, data,
+                                compress_into{ctx->state, orvik_sha512_compress_selected()});
 }
 
 void orvik_sha384_digest(orvik_sha512_ctx *ctx, uint32_t length, uint8_t *dst) {

@@ -1,9 +1,10 @@
-// Block functions of SHA-1 and SHA-256, internal to the library and its
-// tests. Each compresses `blocks` consecutive 64-byte blocks at data into
-// the chaining state. The portable versions run anywhere; the SHA-NI
-// versions use the x86 SHA extensions and may only be called when
-// orvik_cpu_has_sha_ni() is true. The hashes choose between them once, at
-// first use.
+// Block functions of SHA-1, SHA-256 and SHA-512, internal to the library
+// and its tests. Each compresses `blocks` consecutive blocks (64 bytes,
+// 128 for SHA-512) at data into the chaining state. The portable versions
+// run anywhere; the SHA-NI versions use the x86 SHA extensions and may
+// only be called when orvik_cpu_has_sha_ni() is true, the AVX2 version of
+// SHA-512 only when orvik_cpu_has_avx2_bmi2() is true. The hashes choose
+// between them once, at first use.
 #ifndef ORVIK_SHA_COMPRESS_HPP
 #define ORVIK_SHA_COMPRESS_HPP
 
@@ -12,19 +13,31 @@
 
 typedef void orvik_sha1_compress_func(uint32_t state[5], const uint8_t *data, size_t blocks);
 typedef void orvik_sha256_compress_func(uint32_t state[8], const uint8_t *data, size_t blocks);
+typedef void orvik_sha512_compress_func(uint64_t state[8], const uint8_t *data, size_t blocks);
 
 orvik_sha1_compress_func orvik_sha1_compress_portable;
 orvik_sha1_compress_func orvik_sha1_compress_shani;
 orvik_sha256_compress_func orvik_sha256_compress_portable;
 orvik_sha256_compress_func orvik_sha256_compress_shani;
+orvik_sha512_compress_func orvik_sha512_compress_portable;
+orvik_sha512_compress_func orvik_sha512_compress_avx2;
+
+// The 80 round constants of SHA-384 and SHA-512, shared by both versions.
+extern const uint64_t orvik_sha512_k[80];
 
 // True when the CPU has the SHA extensions together with SSSE3 and SSE4.1,
 // which the SHA-NI block functions also use. Always false off x86.
 bool orvik_cpu_has_sha_ni();
 
-// The block functions in use: SHA-NI when the CPU has it, else portable.
+// True when the CPU has AVX2 and BMI2 and the system saves the 256-bit
+// registers across context switches. Always false off x86.
+bool orvik_cpu_has_avx2_bmi2();
+
+// The block functions in use: SHA-NI (AVX2 for SHA-512) when the CPU has
+// it, else portable.
 // Decided on the first call, then fixed for the process.
 orvik_sha1_compress_func *orvik_sha1_compress_selected();
 orvik_sha256_compress_func *orvik_sha256_compress_selected();
+orvik_sha512_compress_func *orvik_sha512_compress_selected();
 
 #endif
