@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "thunk.hpp"
+
 namespace {
 
 constexpr char digits[17] = "0123456789abcdef";
@@ -91,13 +93,11 @@ int orvik_base16_decode_update(base16_decode_ctx *ctx, uint32_t *dst_length, uin
 
 int orvik_base16_decode_final(base16_decode_ctx *ctx) { return ctx->bits == 0; }
 
-// The descriptor's entries. Encoding keeps no state, so the context the
-// caller hands over is ignored and nothing is left for the end of a text.
+// Encoding keeps no state, so the context the caller hands over is ignored
+// and nothing is left for the end of a text.
 namespace {
 
 void armor_encode_init(void *) {}
-
-uint32_t armor_encode_length(uint32_t length) { return orvik_base16_encode_length(length); }
 
 uint32_t armor_encode_update(void *, uint8_t *dst, uint32_t length, const uint8_t *src) {
   orvik_base16_encode_update(dst, length, src);
@@ -105,17 +105,6 @@ uint32_t armor_encode_update(void *, uint8_t *dst, uint32_t length, const uint8_
 }
 
 uint32_t armor_encode_final(void *, uint8_t *) { return 0; }
-
-void armor_decode_init(void *ctx) { orvik_base16_decode_init(static_cast<base16_decode_ctx *>(ctx)); }
-
-uint32_t armor_decode_length(uint32_t length) { return orvik_base16_decode_length(length); }
-
-int armor_decode_update(void *ctx, uint32_t *dst_length, uint8_t *dst, uint32_t length,
-                        const uint8_t *src) {
-  return orvik_base16_decode_update(static_cast<base16_decode_ctx *>(ctx), dst_length, dst, length, src);
-}
-
-int armor_decode_final(void *ctx) { return orvik_base16_decode_final(static_cast<base16_decode_ctx *>(ctx)); }
 
 }  // namespace
 
@@ -125,11 +114,11 @@ const orvik_armor orvik_base16 = {
     sizeof(base16_decode_ctx),
     0,
     armor_encode_init,
-    armor_encode_length,
+    orvik_base16_encode_length,
     armor_encode_update,
     armor_encode_final,
-    armor_decode_init,
-    armor_decode_length,
-    armor_decode_update,
-    armor_decode_final,
+    orvik_thunk<orvik_base16_decode_init>::call,
+    orvik_base16_decode_length,
+    orvik_thunk<orvik_base16_decode_update>::call,
+    orvik_thunk<orvik_base16_decode_final>::call,
 };

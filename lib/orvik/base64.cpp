@@ -10,6 +10,8 @@
 #include <bit>
 #include <cstring>
 
+#include "thunk.hpp"
+
 namespace {
 
 constexpr char encode_table[65] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -198,45 +200,17 @@ int orvik_base64_decode_update(base64_decode_ctx *ctx, uint32_t *dst_length, uin
 
 int orvik_base64_decode_final(base64_decode_ctx *ctx) { return ctx->bits == 0; }
 
-// The descriptor's entries take an untyped context.
-namespace {
-
-void armor_encode_init(void *ctx) { orvik_base64_encode_init(static_cast<base64_encode_ctx *>(ctx)); }
-
-uint32_t armor_encode_length(uint32_t length) { return orvik_base64_encode_length(length); }
-
-uint32_t armor_encode_update(void *ctx, uint8_t *dst, uint32_t length, const uint8_t *src) {
-  return orvik_base64_encode_update(static_cast<base64_encode_ctx *>(ctx), dst, length, src);
-}
-
-uint32_t armor_encode_final(void *ctx, uint8_t *dst) {
-  return orvik_base64_encode_final(static_cast<base64_encode_ctx *>(ctx), dst);
-}
-
-void armor_decode_init(void *ctx) { orvik_base64_decode_init(static_cast<base64_decode_ctx *>(ctx)); }
-
-uint32_t armor_decode_length(uint32_t length) { return orvik_base64_decode_length(length); }
-
-int armor_decode_update(void *ctx, uint32_t *dst_length, uint8_t *dst, uint32_t length,
-                        const uint8_t *src) {
-  return orvik_base64_decode_update(static_cast<base64_decode_ctx *>(ctx), dst_length, dst, length, src);
-}
-
-int armor_decode_final(void *ctx) { return orvik_base64_decode_final(static_cast<base64_decode_ctx *>(ctx)); }
-
-}  // namespace
-
 const orvik_armor orvik_base64 = {
     "base64",
     sizeof(base64_encode_ctx),
     sizeof(base64_decode_ctx),
     orvik_base64_encode_final_length,
-    armor_encode_init,
-    armor_encode_length,
-    armor_encode_update,
-    armor_encode_final,
-    armor_decode_init,
-    armor_decode_length,
-    armor_decode_update,
-    armor_decode_final,
+    orvik_thunk<orvik_base64_encode_init>::call,
+    orvik_base64_encode_length,
+    orvik_thunk<orvik_base64_encode_update>::call,
+    orvik_thunk<orvik_base64_encode_final>::call,
+    orvik_thunk<orvik_base64_decode_init>::call,
+    orvik_base64_decode_length,
+    orvik_thunk<orvik_base64_decode_update>::call,
+    orvik_thunk<orvik_base64_decode_final>::call,
 };

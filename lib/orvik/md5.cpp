@@ -7,6 +7,7 @@
 
 #include "hash.hpp"
 #include "hash_block.hpp"
+#include "thunk.hpp"
 
 namespace {
 
@@ -125,14 +126,6 @@ struct compress_into {
   void operator()(const uint8_t *data, size_t blocks) const { md5_compress(state, data, blocks); }
 };
 
-void md5_init_thunk(void *ctx) { orvik_md5_init(static_cast<orvik_md5_ctx *>(ctx)); }
-void md5_update_thunk(void *ctx, uint32_t length, const uint8_t *data) {
-  orvik_md5_update(static_cast<orvik_md5_ctx *>(ctx), length, data);
-}
-void md5_digest_thunk(void *ctx, uint32_t length, uint8_t *dst) {
-  orvik_md5_digest(static_cast<orvik_md5_ctx *>(ctx), length, dst);
-}
-
 }  // namespace
 
 void orvik_md5_init(orvik_md5_ctx *ctx) {
@@ -161,5 +154,6 @@ void orvik_md5_digest(orvik_md5_ctx *ctx, uint32_t length, uint8_t *dst) {
 
 const orvik_hash orvik_md5 = {
     "md5",          sizeof(orvik_md5_ctx), ORVIK_MD5_DIGEST_SIZE, ORVIK_MD5_BLOCK_SIZE,
-    md5_init_thunk, md5_update_thunk,      md5_digest_thunk,
+    orvik_thunk<orvik_md5_init>::call, orvik_thunk<orvik_md5_update>::call,
+    orvik_thunk<orvik_md5_digest>::call,
 };

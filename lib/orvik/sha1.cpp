@@ -9,6 +9,7 @@
 
 #include "hash.hpp"
 #include "hash_block.hpp"
+#include "thunk.hpp"
 #include "sha_compress.hpp"
 
 namespace {
@@ -60,14 +61,6 @@ struct compress_into {
   void operator()(const uint8_t *data, size_t blocks) const { compress(state, data, blocks); }
 };
 
-void sha1_init_thunk(void *ctx) { orvik_sha1_init(static_cast<orvik_sha1_ctx *>(ctx)); }
-void sha1_update_thunk(void *ctx, uint32_t length, const uint8_t *data) {
-  orvik_sha1_update(static_cast<orvik_sha1_ctx *>(ctx), length, data);
-}
-void sha1_digest_thunk(void *ctx, uint32_t length, uint8_t *dst) {
-  orvik_sha1_digest(static_cast<orvik_sha1_ctx *>(ctx), length, dst);
-}
-
 }  // namespace
 
 void orvik_sha1_compress_portable(uint32_t state[5], const uint8_t *data, size_t blocks) {
@@ -118,5 +111,6 @@ void orvik_sha1_digest(orvik_sha1_ctx *ctx, uint32_t length, uint8_t *dst) {
 
 const orvik_hash orvik_sha1 = {
     "sha1",          sizeof(orvik_sha1_ctx), ORVIK_SHA1_DIGEST_SIZE, ORVIK_SHA1_BLOCK_SIZE,
-    sha1_init_thunk, sha1_update_thunk,      sha1_digest_thunk,
+    orvik_thunk<orvik_sha1_init>::call, orvik_thunk<orvik_sha1_update>::call,
+    orvik_thunk<orvik_sha1_digest>::call,
 };

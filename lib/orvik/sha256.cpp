@@ -8,6 +8,7 @@
 
 #include "hash.hpp"
 #include "hash_block.hpp"
+#include "thunk.hpp"
 #include "sha2.hpp"
 #include "sha_compress.hpp"
 
@@ -96,18 +97,6 @@ void set_state(orvik_sha256_ctx *ctx, const uint32_t (&iv)[8]) {
   ctx->count = 0;
 }
 
-void sha224_init_thunk(void *ctx) { orvik_sha224_init(static_cast<orvik_sha256_ctx *>(ctx)); }
-void sha256_init_thunk(void *ctx) { orvik_sha256_init(static_cast<orvik_sha256_ctx *>(ctx)); }
-void sha256_update_thunk(void *ctx, uint32_t length, const uint8_t *data) {
-  orvik_sha256_update(static_cast<orvik_sha256_ctx *>(ctx), length, data);
-}
-void sha224_digest_thunk(void *ctx, uint32_t length, uint8_t *dst) {
-  orvik_sha224_digest(static_cast<orvik_sha256_ctx *>(ctx), length, dst);
-}
-void sha256_digest_thunk(void *ctx, uint32_t length, uint8_t *dst) {
-  orvik_sha256_digest(static_cast<orvik_sha256_ctx *>(ctx), length, dst);
-}
-
 }  // namespace
 
 void orvik_sha256_compress_portable(uint32_t state[8], const uint8_t *data, size_t blocks) {
@@ -150,10 +139,12 @@ void orvik_sha256_digest(orvik_sha256_ctx *ctx, uint32_t length, uint8_t *dst) {
 
 const orvik_hash orvik_sha224 = {
     "sha224",          sizeof(orvik_sha256_ctx), ORVIK_SHA224_DIGEST_SIZE, ORVIK_SHA256_BLOCK_SIZE,
-    sha224_init_thunk, sha256_update_thunk,      sha224_digest_thunk,
+    orvik_thunk<orvik_sha224_init>::call, orvik_thunk<orvik_sha256_update>::call,
+    orvik_thunk<orvik_sha224_digest>::call,
 };
 
 const orvik_hash orvik_sha256 = {
     "sha256",          sizeof(orvik_sha256_ctx), ORVIK_SHA256_DIGEST_SIZE, ORVIK_SHA256_BLOCK_SIZE,
-    sha256_init_thunk, sha256_update_thunk,      sha256_digest_thunk,
+    orvik_thunk<orvik_sha256_init>::call, orvik_thunk<orvik_sha256_update>::call,
+    orvik_thunk<orvik_sha256_digest>::call,
 };
