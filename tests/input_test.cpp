@@ -5,6 +5,7 @@
 #include <string>
 
 #include "input.hpp"
+#include "stream_support.hpp"
 #include "input_internal.hpp"
 #include "orvik/base16.hpp"
 #include "orvik/base64.hpp"
@@ -12,25 +13,13 @@
 
 namespace {
 
-// A regular expression matching exactly `message` as the whole of stderr.
-std::string exact(const std::string &message) {
-  std::string re = "^";
-  for (char c : message) {
-    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) re += '\\';
-    re += c;
-  }
-  return re + "$";
-}
-
 // A sexp_input over a temporary file holding `bytes` (a file rather than a
 // memory stream, so that empty input needs no special case), with one
 // string buffer for the tokens.
 class Reader {
  public:
   explicit Reader(const std::string &bytes) {
-    f_ = std::tmpfile();
-    std::fwrite(bytes.data(), 1, bytes.size(), f_);
-    std::rewind(f_);
+    f_ = file_holding(bytes);
     sexp_input_init(&input, f_);
     orvik_buffer_init(&string);
   }

@@ -8,19 +8,10 @@
 #include <string>
 
 #include "input.hpp"
+#include "stream_support.hpp"
 #include "parse.hpp"
 
 namespace {
-
-// A regular expression matching exactly `message` as the whole of stderr.
-std::string exact(const std::string &message) {
-  std::string re = "^";
-  for (char c : message) {
-    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) re += '\\';
-    re += c;
-  }
-  return re + "$";
-}
 
 std::string text(const orvik_buffer &b) {
   return std::string(reinterpret_cast<const char *>(b.contents), b.size);
@@ -31,9 +22,7 @@ std::string text(const orvik_buffer &b) {
 class Parser {
  public:
   explicit Parser(const std::string &bytes) {
-    f_ = std::tmpfile();
-    std::fwrite(bytes.data(), 1, bytes.size(), f_);
-    std::rewind(f_);
+    f_ = file_holding(bytes);
     sexp_input_init(&input, f_);
     sexp_parse_init(&parser, &input, SEXP_ADVANCED);
     sexp_compound_token_init(&token);
