@@ -11,7 +11,7 @@ ASAN_BUILD := build-asan
 FUZZ_BUILD := build-fuzz
 BENCH_BUILD := build-bench
 
-.PHONY: all build demo check install asan-check bench fuzz fuzz-smoke clean
+.PHONY: all build demo check install asan-check valgrind-check bench fuzz fuzz-smoke clean
 
 all: build
 
@@ -34,6 +34,9 @@ asan-check:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+valgrind-check: build
+	sh tests/valgrind.sh $(BUILD)
 
 bench: build
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVIK_TESTS=OFF -DORVIK_BENCH=ON $(CMAKE_FLAGS)

@@ -12,18 +12,27 @@ filter=${2:-*}
 command -v valgrind >/dev/null || { echo "valgrind not found" >&2; exit 1; }
 ORVIK_TOOL_WRAPPER="valgrind --leak-check=full --errors-for-leak-kinds=definite --error-exitcode=99 -q"
 export ORVIK_TOOL_WRAPPER
-status=0
+# The test programs run side by side, each with a log of its own.
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
 found=0
 for test in "$build"/tests/cli_*_test; do
   [ -x "$test" ] || continue
   found=1
-  echo "== $(basename "$test")"
-  if ! "$test" --gtest_brief=1 --gtest_filter="$filter"; then
-    status=1
-  fi
+  name=$(basename "$test")
+  ( "$test" --gtest_brief=1 --gtest_filter="$filter" >"$logs/$name.log" 2>&1
+    echo $? >"$logs/$name.status" ) &
 done
+wait
 if [ $found = 0 ]; then
   echo "no command-line tests in $build/tests" >&2
   exit 1
 fi
+status=0
+for log in "$logs"/*.log; do
+  name=$(basename "$log" .log)
+  echo "== $name"
+  cat "$log"
+  [ "$(cat "$logs/$name.status")" = 0 ] || status=1
+done
 exit $status
