@@ -1,6 +1,6 @@
 // The hash descriptors: standard test vectors, streaming in pieces,
-// truncated output, reuse after digest, and the SHA-NI block functions
-// against the portable ones.
+// truncated output, reuse after digest, and the SHA-NI and vector block
+// functions against the portable ones.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -58,7 +58,8 @@ std::string one_shot(const orvik_hash *h, const std::string &message) {
   return r.digest();
 }
 
-std::string random_bytes(std::mt19937 &rng, size_t n) {
+template <typename Rng>
+std::string random_bytes(Rng &rng, size_t n) {
   std::string s(n, '\0');
   for (auto &c : s) c = char(rng());
   return s;
@@ -249,19 +250,22 @@ TEST(OrvikHash, Descriptors) {
   EXPECT_EQ(orvik_hashes[i], nullptr);
 }
 
-// The SHA-NI block functions against the portable ones, from random
-// chaining states over runs of 1 to 40 random blocks.
-template <size_t Words>
-void compare_block_functions(void (*portable)(uint32_t *, const uint8_t *, size_t),
-                             void (*accelerated)(uint32_t *, const uint8_t *, size_t)) {
-  std::mt19937 rng(3);
+// The accelerated block functions against the portable ones, from random
+// chaining states over runs of 1 to 40 random blocks, odd and even counts
+// alike. The blocks sit at the very end of a buffer of their exact size,
+// so the sanitizer sees any read beyond the last.
+template <size_t Words, typename Word = uint32_t, size_t BlockSize = 64>
+void compare_block_functions(void (*portable)(Word *, const uint8_t *, size_t),
+                             void (*accelerated)(Word *, const uint8_t *, size_t)) {
+  std::mt19937_64 rng(3);
   for (size_t blocks = 1; blocks <= 40; blocks++) {
     for (int trial = 0; trial < 8; trial++) {
-      const std::string data = random_bytes(rng, 64 * blocks);
-      uint32_t a[Words], b[Words];
-      for (size_t i = 0; i < Words; i++) a[i] = b[i] = uint32_t(rng());
-      portable(a, bytes(data), blocks);
-      accelerated(b, bytes(data), blocks);
+      const std::string random = random_bytes(rng, BlockSize * blocks);
+      const std::vector<uint8_t> data(random.begin(), random.end());
+      Word a[Words], b[Words];
+      for (size_t i = 0; i < Words; i++) a[i] = b[i] = Word(rng());
+      portable(a, data.data(), blocks);
+      accelerated(b, data.data(), blocks);
       ASSERT_EQ(hex(reinterpret_cast<uint8_t *>(a), sizeof a),
                 hex(reinterpret_cast<uint8_t *>(b), sizeof b))
           << blocks << " blocks, trial " << trial;
@@ -286,6 +290,51 @@ TEST(OrvikHashShaNi, Selection) {
             has ? orvik_sha1_compress_shani : orvik_sha1_compress_portable);
   EXPECT_EQ(orvik_sha256_compress_selected(),
             has ? orvik_sha256_compress_shani : orvik_sha256_compress_portable);
+}
+
+TEST(OrvikHashSha512Vector, Avx2MatchesPortable) {
+  if (!orvik_cpu_has_avx2_bmi2()) GTEST_SKIP() << "CPU without AVX2 and BMI";
+  compare_block_functions<8, uint64_t, 128>(orvik_sha512_compress_portable,
+                                            orvik_sha512_compress_avx2);
+}
+
+TEST(OrvikHashSha512Vector, Avx512MatchesPortable) {
+  if (!orvik_cpu_has_avx512vl()) GTEST_SKIP() << "CPU without AVX-512VL";
+  compare_block_functions<8, uint64_t, 128>(orvik_sha512_compress_portable,
+                                            orvik_sha512_compress_avx512);
+}
+
+// No blocks leave the state as it was.
+TEST(OrvikHashSha512Vector, NoBlocks) {
+  const uint64_t original[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const struct {
+    const char *name;
+    bool available;
+    orvik_sha512_compress_func *compress;
+  } functions[] = {
+      {"portable", true, orvik_sha512_compress_portable},
+      {"avx2", orvik_cpu_has_avx2_bmi2(), orvik_sha512_compress_avx2},
+      {"avx512", orvik_cpu_has_avx512vl(), orvik_sha512_compress_avx512},
+  };
+  for (const auto &f : functions) {
+    if (!f.available) continue;
+    uint64_t state[8];
+    std::memcpy(state, original, sizeof state);
+    f.compress(state, nullptr, 0);
+    EXPECT_EQ(0, std::memcmp(state, original, sizeof state)) << f.name;
+  }
+}
+
+// The widest block function the CPU can run is the one in use.
+TEST(OrvikHashSha512Vector, Selection) {
+  orvik_sha512_compress_func *expected = orvik_sha512_compress_portable;
+  if (orvik_cpu_has_avx2_bmi2()) expected = orvik_sha512_compress_avx2;
+  if (orvik_cpu_has_avx512vl()) expected = orvik_sha512_compress_avx512;
+  EXPECT_EQ(orvik_sha512_compress_selected(), expected);
+  // AVX-512VL is only ever chosen on top of AVX2 and BMI.
+  if (orvik_cpu_has_avx512vl()) {
+    EXPECT_TRUE(orvik_cpu_has_avx2_bmi2());
+  }
 }
 
 // Whole messages of many lengths hashed with each block function through

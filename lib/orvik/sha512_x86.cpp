@@ -1,7 +1,8 @@
-// The SHA-512 block function on AVX2 and BMI2, and the run-time choice
-// between it and the portable one; see sha_compress.hpp. As in
-// sha_x86.cpp the functions carry their own target attributes, so the
-// rest of the library stays built for the baseline CPU.
+// The SHA-512 block functions on AVX2 and BMI, and on AVX-512VL, and the
+// run-time choice between them and the portable one; see
+// sha_compress.hpp. As in sha_x86.cpp the entry points carry their own
+// target attributes, so the rest of the library stays built for the
+// baseline CPU.
 //
 // Blocks go in pairs. The message schedule of both blocks of a pair runs
 // in 256-bit vectors, the low 128-bit lane for the first block and the
@@ -15,15 +16,20 @@
 #if defined(__x86_64__)
 
 #include <cpuid.h>
-#include <immintrin.h>
 
 #include <bit>
+#include <cstring>
 #include <utility>
 
-#define ORVIK_SHA512_TARGET __attribute__((target("avx2,bmi2")))
-#define ORVIK_SHA512_INLINE ORVIK_SHA512_TARGET __attribute__((always_inline)) inline
-
+// The vectors are the compiler's generic ones rather than intrinsics, so
+// that one body serves both entry points below: each compiles it for its
+// own target, and with AVX-512VL the rotations become single instructions
+// and the schedule has sixteen more registers.
 namespace {
+
+typedef uint64_t u64x2 __attribute__((vector_size(16)));
+typedef uint64_t u64x4 __attribute__((vector_size(32)));
+typedef uint8_t u8x32 __attribute__((vector_size(32)));
 
 // W[t] + K[t] of the two blocks of a pair: for even t, the four words
 // from 2t are W[t], W[t+1] of the first block, then the same of the
@@ -32,57 +38,50 @@ struct pair_schedule {
   alignas(32) uint64_t wk[4 * 40];
 };
 
-// x >> n ^ x << (64 - n) is the rotation; the terms of the small sigmas
-// are xored straight away, without or-ing each rotation together first.
-template <int N>
-ORVIK_SHA512_INLINE __m256i shr(__m256i x) {
-  return _mm256_srli_epi64(x, N);
-}
-
-template <int N>
-ORVIK_SHA512_INLINE __m256i shl(__m256i x) {
-  return _mm256_slli_epi64(x, N);
-}
-
-ORVIK_SHA512_INLINE __m256i x3(__m256i a, __m256i b, __m256i c) {
-  return _mm256_xor_si256(_mm256_xor_si256(a, b), c);
-}
-
 // Step S of 40 of the schedule of a pair: W[2S] and W[2S + 1] of both
 // blocks. w[j] holds words 2j and 2j + 1 of the last sixteen, by index
-// mod 16; the new pair replaces the oldest. The first eight steps load
-// the message words, big-endian, a 128-bit lane from each block.
+// mod 16, in each lane; the new pair replaces the oldest. The first eight
+// steps load the message words, big-endian, a 128-bit lane from each
+// block.
 template <int S>
-ORVIK_SHA512_INLINE void schedule_step(__m256i w[8], pair_schedule &out, const uint8_t *first,
-                                       const uint8_t *second, __m256i byte_swap) {
+[[gnu::always_inline]] inline void schedule_step(u64x4 w[8], pair_schedule &out,
+                                                 const uint8_t *first, const uint8_t *second) {
   constexpr int g = S % 8;
   if constexpr (S < 8) {
-    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(first + 16 * S));
-    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(second + 16 * S));
-    w[g] = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), byte_swap);
+    u8x32 bytes;
+    std::memcpy(&bytes, first + 16 * S, 16);
+    std::memcpy(reinterpret_cast<uint8_t *>(&bytes) + 16, second + 16 * S, 16);
+    bytes = __builtin_shufflevector(bytes, bytes, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9,
+                                    8, 23, 22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25,
+                                    24);
+    std::memcpy(&w[g], &bytes, sizeof bytes);
   } else {
-    // W[t-15] is the high word of w[g] with the low word of the next.
-    const __m256i w15 = _mm256_alignr_epi8(w[(g + 1) % 8], w[g], 8);
-    const __m256i w7 = _mm256_alignr_epi8(w[(g + 5) % 8], w[(g + 4) % 8], 8);
-    const __m256i w2 = w[(g + 7) % 8];
-    // s0 = rotr 1 ^ rotr 8 ^ shr 7; s1 = rotr 19 ^ rotr 61 ^ shr 6.
-    const __m256i s0 = _mm256_xor_si256(x3(shr<1>(w15), shl<63>(w15), shr<8>(w15)),
-                                        _mm256_xor_si256(shl<56>(w15), shr<7>(w15)));
-    const __m256i s1 = _mm256_xor_si256(x3(shr<19>(w2), shl<45>(w2), shr<61>(w2)),
-                                        _mm256_xor_si256(shl<3>(w2), shr<6>(w2)));
-    w[g] = _mm256_add_epi64(_mm256_add_epi64(w[g], s0), _mm256_add_epi64(w7, s1));
+    // W[t-15] is the high word of w[g] with the low word of the next, in
+    // each lane; W[t-7] likewise from w[g + 4] and w[g + 5].
+    const u64x4 w15 = __builtin_shufflevector(w[g], w[(g + 1) % 8], 1, 4, 3, 6);
+    const u64x4 w7 = __builtin_shufflevector(w[(g + 4) % 8], w[(g + 5) % 8], 1, 4, 3, 6);
+    const u64x4 w2 = w[(g + 7) % 8];
+    // s0 = rotr 1 ^ rotr 8 ^ shr 7; s1 = rotr 19 ^ rotr 61 ^ shr 6. The
+    // rotations are spelt out here, as helpers taking and returning
+    // vectors would need the AVX calling convention.
+    const u64x4 s0 = ((w15 >> 1) | (w15 << 63)) ^ ((w15 >> 8) | (w15 << 56)) ^ (w15 >> 7);
+    const u64x4 s1 = ((w2 >> 19) | (w2 << 45)) ^ ((w2 >> 61) | (w2 << 3)) ^ (w2 >> 6);
+    w[g] += s0 + w7 + s1;
   }
-  const __m256i k = _mm256_broadcastsi128_si256(
-      _mm_load_si128(reinterpret_cast<const __m128i *>(orvik_sha512_k + 2 * S)));
-  _mm256_store_si256(reinterpret_cast<__m256i *>(out.wk + 4 * S), _mm256_add_epi64(w[g], k));
+  u64x2 k;
+  std::memcpy(&k, orvik_sha512_k + 2 * S, sizeof k);
+  const u64x4 sum = w[g] + __builtin_shufflevector(k, k, 0, 1, 0, 1);
+  std::memcpy(out.wk + 4 * S, &sum, sizeof sum);
 }
 
 // One round with W[t] + K[t] in wk. The caller rotates the roles of a..h
-// instead of moving values; c enters only through bc, which holds b ^ c on entry and a ^ b on return,
-// which is b ^ c of the next round, for Maj(a, b, c) = (a ^ b) & (b ^ c) ^ b.
-ORVIK_SHA512_INLINE void round(uint64_t a, uint64_t b, uint64_t &d, uint64_t e,
-                               uint64_t f, uint64_t g, uint64_t &h, uint64_t &bc, uint64_t wk) {
-  h += wk + (g ^ (e & (f ^ g)));
+// instead of moving values; c enters only through bc, which holds b ^ c
+// on entry and a ^ b on return, which is b ^ c of the next round, for
+// Maj(a, b, c) = (a ^ b) & (b ^ c) ^ b.
+[[gnu::always_inline]] inline void round(uint64_t a, uint64_t b, uint64_t &d, uint64_t e,
+                                         uint64_t f, uint64_t g, uint64_t &h, uint64_t &bc,
+                                         uint64_t wk) {
+  h += wk + ((e & f) ^ (~e & g));
   h += std::rotr(e, 14) ^ std::rotr(e, 18) ^ std::rotr(e, 41);
   d += h;
   const uint64_t ab = a ^ b;
@@ -90,13 +89,14 @@ ORVIK_SHA512_INLINE void round(uint64_t a, uint64_t b, uint64_t &d, uint64_t e,
   bc = ab;
 }
 
-// Rounds 8R to 8R + 7 of the block at offset `lane` of the current pair's
-// schedule, then schedule steps S and S + 1 of the next pair, when S < 40.
+// Rounds 8R to 8R + 7 of the block at word offset `lane` of the current
+// pair's schedule, then schedule steps S and S + 1 of the next pair, when
+// S < 40.
 template <int R, int S>
-ORVIK_SHA512_INLINE void eight_rounds(uint64_t v[8], uint64_t &bc, const pair_schedule &cur,
-                                      int lane, __m256i w[8], pair_schedule &next,
-                                      const uint8_t *first, const uint8_t *second,
-                                      __m256i byte_swap) {
+[[gnu::always_inline]] inline void eight_rounds(uint64_t v[8], uint64_t &bc,
+                                                const pair_schedule &cur, int lane, u64x4 w[8],
+                                                pair_schedule &next, const uint8_t *first,
+                                                const uint8_t *second) {
   const uint64_t *wk = cur.wk + 16 * R + lane;
   round(v[0], v[1], v[3], v[4], v[5], v[6], v[7], bc, wk[0]);
   round(v[7], v[0], v[2], v[3], v[4], v[5], v[6], bc, wk[1]);
@@ -107,44 +107,39 @@ ORVIK_SHA512_INLINE void eight_rounds(uint64_t v[8], uint64_t &bc, const pair_sc
   round(v[2], v[3], v[5], v[6], v[7], v[0], v[1], bc, wk[12]);
   round(v[1], v[2], v[4], v[5], v[6], v[7], v[0], bc, wk[13]);
   if constexpr (S < 40) {
-    schedule_step<S>(w, next, first, second, byte_swap);
-    schedule_step<S + 1>(w, next, first, second, byte_swap);
+    schedule_step<S>(w, next, first, second);
+    schedule_step<S + 1>(w, next, first, second);
   }
 }
 
 // The 80 rounds of one block of the current pair, with the steps from
 // S0 of the next pair's schedule spread over them.
 template <int S0, int... R>
-ORVIK_SHA512_INLINE void block_rounds(uint64_t state[8], const pair_schedule &cur, int lane,
-                                      __m256i w[8], pair_schedule &next, const uint8_t *first,
-                                      const uint8_t *second, __m256i byte_swap,
-                                      std::integer_sequence<int, R...>) {
+[[gnu::always_inline]] inline void block_rounds(uint64_t state[8], const pair_schedule &cur,
+                                                int lane, u64x4 w[8], pair_schedule &next,
+                                                const uint8_t *first, const uint8_t *second,
+                                                std::integer_sequence<int, R...>) {
   uint64_t v[8];
   for (int i = 0; i < 8; i++) v[i] = state[i];
   uint64_t bc = v[1] ^ v[2];
-  (eight_rounds<R, S0 + 2 * R>(v, bc, cur, lane, w, next, first, second, byte_swap), ...);
+  (eight_rounds<R, S0 + 2 * R>(v, bc, cur, lane, w, next, first, second), ...);
   for (int i = 0; i < 8; i++) state[i] += v[i];
 }
 
 template <int... S>
-ORVIK_SHA512_INLINE void whole_schedule(__m256i w[8], pair_schedule &out, const uint8_t *first,
-                                        const uint8_t *second, __m256i byte_swap,
-                                        std::integer_sequence<int, S...>) {
-  (schedule_step<S>(w, out, first, second, byte_swap), ...);
+[[gnu::always_inline]] inline void whole_schedule(u64x4 w[8], pair_schedule &out,
+                                                  const uint8_t *first, const uint8_t *second,
+                                                  std::integer_sequence<int, S...>) {
+  (schedule_step<S>(w, out, first, second), ...);
 }
 
-}  // namespace
-
-ORVIK_SHA512_TARGET void orvik_sha512_compress_avx2(uint64_t state[8], const uint8_t *data,
-                                                    size_t blocks) {
+[[gnu::always_inline]] inline void compress_pairs(uint64_t state[8], const uint8_t *data,
+                                                  size_t blocks) {
   if (!blocks) return;
-  // Reverses the bytes of each 64-bit word.
-  const __m256i byte_swap = _mm256_set_epi64x(0x08090a0b0c0d0e0fULL, 0x0001020304050607ULL,
-                                              0x08090a0b0c0d0e0fULL, 0x0001020304050607ULL);
   pair_schedule sched[2];
-  __m256i w[8];
+  u64x4 w[8];
   // A lone last block is scheduled in both lanes; only the first is used.
-  whole_schedule(w, sched[0], data, blocks > 1 ? data + 128 : data, byte_swap,
+  whole_schedule(w, sched[0], data, blocks > 1 ? data + 128 : data,
                  std::make_integer_sequence<int, 40>{});
   for (int cur = 0;; cur ^= 1) {
     const size_t in_pair = blocks > 1 ? 2 : 1;
@@ -155,43 +150,82 @@ ORVIK_SHA512_TARGET void orvik_sha512_compress_avx2(uint64_t state[8], const uin
     // free of branches; a lone last block needs only the first half.
     const uint8_t *first = blocks ? data : data - 128;
     const uint8_t *second = blocks > 1 ? first + 128 : first;
-    block_rounds<0>(state, sched[cur], 0, w, sched[cur ^ 1], first, second, byte_swap,
+    block_rounds<0>(state, sched[cur], 0, w, sched[cur ^ 1], first, second,
                     std::make_integer_sequence<int, 10>{});
     if (in_pair == 2)
-      block_rounds<20>(state, sched[cur], 2, w, sched[cur ^ 1], first, second, byte_swap,
+      block_rounds<20>(state, sched[cur], 2, w, sched[cur ^ 1], first, second,
                        std::make_integer_sequence<int, 10>{});
     if (!blocks) return;
   }
 }
 
+}  // namespace
+
+__attribute__((target("avx2,bmi,bmi2"))) void orvik_sha512_compress_avx2(uint64_t state[8],
+                                                                          const uint8_t *data,
+                                                                          size_t blocks) {
+  compress_pairs(state, data, blocks);
+}
+
+__attribute__((target("avx2,bmi,bmi2,avx512f,avx512vl"))) void orvik_sha512_compress_avx512(
+    uint64_t state[8], const uint8_t *data, size_t blocks) {
+  compress_pairs(state, data, blocks);
+}
+
+namespace {
+
+// XCR0, the register state the system saves across context switches.
+uint64_t saved_state() {
+  unsigned lo, hi;
+  __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+  return uint64_t(hi) << 32 | lo;
+}
+
+}  // namespace
+
 bool orvik_cpu_has_avx2_bmi2() {
   unsigned eax, ebx, ecx, edx;
   if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
   const bool osxsave = ecx & (1u << 27), avx = ecx & (1u << 28);
-  if (!osxsave || !avx) return false;
-  // The system must save the SSE and AVX register state (XCR0 bits 1, 2).
-  unsigned xcr0_lo, xcr0_hi;
-  __asm__("xgetbv" : "=a"(xcr0_lo), "=d"(xcr0_hi) : "c"(0));
-  if ((xcr0_lo & 6) != 6) return false;
+  // The SSE and AVX registers (XCR0 bits 1 and 2).
+  if (!osxsave || !avx || (saved_state() & 0x6) != 0x6) return false;
   if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
-  const bool avx2 = ebx & (1u << 5), bmi2 = ebx & (1u << 8);
-  return avx2 && bmi2;
+  const bool bmi1 = ebx & (1u << 3), avx2 = ebx & (1u << 5), bmi2 = ebx & (1u << 8);
+  return bmi1 && avx2 && bmi2;
+}
+
+bool orvik_cpu_has_avx512vl() {
+  if (!orvik_cpu_has_avx2_bmi2()) return false;
+  // Also the mask registers and the upper halves and upper sixteen of the
+  // 512-bit registers (XCR0 bits 5 to 7).
+  if ((saved_state() & 0xe6) != 0xe6) return false;
+  unsigned eax, ebx, ecx, edx;
+  if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+  const bool avx512f = ebx & (1u << 16), avx512vl = ebx & (1u << 31);
+  return avx512f && avx512vl;
 }
 
 #else
 
-// Never selected: orvik_cpu_has_avx2_bmi2() is false here. It exists so
-// the tests link on every platform.
+// Never selected: the CPU checks are false here. They exist so the tests
+// link on every platform.
 void orvik_sha512_compress_avx2(uint64_t state[8], const uint8_t *data, size_t blocks) {
   orvik_sha512_compress_portable(state, data, blocks);
 }
 
+void orvik_sha512_compress_avx512(uint64_t state[8], const uint8_t *data, size_t blocks) {
+  orvik_sha512_compress_portable(state, data, blocks);
+}
+
 bool orvik_cpu_has_avx2_bmi2() { return false; }
+bool orvik_cpu_has_avx512vl() { return false; }
 
 #endif
 
 orvik_sha512_compress_func *orvik_sha512_compress_selected() {
   static orvik_sha512_compress_func *const selected =
-      orvik_cpu_has_avx2_bmi2() ? orvik_sha512_compress_avx2 : orvik_sha512_compress_portable;
+      orvik_cpu_has_avx512vl()    ? orvik_sha512_compress_avx512
+      : orvik_cpu_has_avx2_bmi2() ? orvik_sha512_compress_avx2
+                                  : orvik_sha512_compress_portable;
   return selected;
 }

@@ -2,9 +2,10 @@
 // and its tests. Each compresses `blocks` consecutive blocks (64 bytes,
 // 128 for SHA-512) at data into the chaining state. The portable versions
 // run anywhere; the SHA-NI versions use the x86 SHA extensions and may
-// only be called when orvik_cpu_has_sha_ni() is true, the AVX2 version of
-// SHA-512 only when orvik_cpu_has_avx2_bmi2() is true. The hashes choose
-// between them once, at first use.
+// only be called when orvik_cpu_has_sha_ni() is true; of the SHA-512
+// versions, the AVX2 one only when orvik_cpu_has_avx2_bmi2() is true and
+// the AVX-512 one only when orvik_cpu_has_avx512vl() is. The hashes
+// choose between them once, at first use.
 #ifndef ORVIK_SHA_COMPRESS_HPP
 #define ORVIK_SHA_COMPRESS_HPP
 
@@ -21,6 +22,7 @@ orvik_sha256_compress_func orvik_sha256_compress_portable;
 orvik_sha256_compress_func orvik_sha256_compress_shani;
 orvik_sha512_compress_func orvik_sha512_compress_portable;
 orvik_sha512_compress_func orvik_sha512_compress_avx2;
+orvik_sha512_compress_func orvik_sha512_compress_avx512;
 
 // The 80 round constants of SHA-384 and SHA-512, shared by both versions.
 extern const uint64_t orvik_sha512_k[80];
@@ -29,12 +31,16 @@ extern const uint64_t orvik_sha512_k[80];
 // which the SHA-NI block functions also use. Always false off x86.
 bool orvik_cpu_has_sha_ni();
 
-// True when the CPU has AVX2 and BMI2 and the system saves the 256-bit
-// registers across context switches. Always false off x86.
+// True when the CPU has AVX2, BMI1 and BMI2 and the system saves the
+// 256-bit registers across context switches. Always false off x86.
 bool orvik_cpu_has_avx2_bmi2();
 
-// The block functions in use: SHA-NI (AVX2 for SHA-512) when the CPU has
-// it, else portable.
+// True when, besides, the CPU has AVX-512F and AVX-512VL and the system
+// saves the 512-bit registers. Always false off x86.
+bool orvik_cpu_has_avx512vl();
+
+// The block functions in use: SHA-NI when the CPU has it, for SHA-512
+// AVX-512VL or else AVX2 when it has them, else portable.
 // Decided on the first call, then fixed for the process.
 orvik_sha1_compress_func *orvik_sha1_compress_selected();
 orvik_sha256_compress_func *orvik_sha256_compress_selected();
