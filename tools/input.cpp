@@ -2,6 +2,7 @@
 // input_internal.hpp.
 #include "input.hpp"
 
+#include <array>
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
@@ -30,6 +31,97 @@ inline void read_raw(sexp_input *input) {
   } else {
     input->ctype = SEXP_NORMAL_CHAR;
     input->c = static_cast<uint8_t>(c);
+  }
+}
+
+// The bytes the stream has read from its file and not yet handed out: the
+// next getc takes the first of them, without calling into the library, as
+// long as there is one. Scanning them in place and then taking a run of n
+// bytes is exactly n getc calls that all succeed. Where the stream's
+// buffer is not known, the window is always empty and every byte takes the
+// one-byte path.
+struct buffered_bytes {
+  const uint8_t *begin;
+  const uint8_t *end;
+};
+
+inline buffered_bytes buffered(FILE *f) {
+#ifdef __GLIBC__
+  return {reinterpret_cast<const uint8_t *>(f->_IO_read_ptr), reinterpret_cast<const uint8_t *>(f->_IO_read_end)};
+#else
+  (void)f;
+  return {nullptr, nullptr};
+#endif
+}
+
+// Takes n bytes of the window out of the stream, as n getc calls would.
+inline void take_buffered(FILE *f, size_t n) {
+#ifdef __GLIBC__
+  f->_IO_read_ptr += n;
+#else
+  (void)f;
+  (void)n;
+#endif
+}
+
+// Which bytes end a run: bit 0 for the bytes that are not token
+// characters, bit 1 for white space (space, tab, line feed, carriage
+// return), bit 2 for the double quote and the backslash.
+constexpr uint8_t NOT_TOKEN = 1, WHITE = 2, QUOTE_SPECIAL = 4;
+// Built from sexp_token_chars, which is constant-initialised, so it is
+// complete before any dynamic initialisation runs.
+const std::array<uint8_t, 256> char_class = [] {
+  std::array<uint8_t, 256> t{};
+  for (unsigned c = 0; c < 256; c++) {
+    if (!(c < 128 && sexp_token_chars[c])) t[c] |= NOT_TOKEN;
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') t[c] |= WHITE;
+    if (c == '"' || c == '\\') t[c] |= QUOTE_SPECIAL;
+  }
+  return t;
+}();
+
+// The first byte in [p, end) whose class has one of the bits of `stop`,
+// or end.
+inline const uint8_t *scan_until(const uint8_t *p, const uint8_t *end, uint8_t stop) {
+  while (p < end && !(char_class[*p] & stop)) p++;
+  return p;
+}
+
+// The first byte in [p, end) that is not white space, or end.
+inline const uint8_t *scan_white(const uint8_t *p, const uint8_t *end) {
+  while (p < end && (char_class[*p] & WHITE)) p++;
+  return p;
+}
+
+// Appends the n buffered bytes at p to string and takes them out of the
+// stream, as n rounds of getc and sexp_push_char would: the buffer grows
+// (by doubling) only when it is full and another byte must go in, and when
+// it cannot grow, the byte that did not fit has been taken already.
+void take_run_slow(FILE *f, orvik_buffer *string, const uint8_t *p, size_t n) {
+  while (n > 0) {
+    if (string->size >= string->alloc && !orvik_buffer_grow(string, 1)) {
+      take_buffered(f, 1);
+      die("Virtual memory exhasuted.\n");
+    }
+    size_t take = string->alloc - string->size;
+    if (take > n) take = n;
+    std::memcpy(string->contents + string->size, p, take);
+    string->size += take;
+    take_buffered(f, take);
+    p += take;
+    n -= take;
+  }
+}
+
+// take_run_slow, with short runs that fit in the buffer copied inline.
+inline void take_run(FILE *f, orvik_buffer *string, const uint8_t *p, size_t n) {
+  if (n <= 16 && string->alloc - string->size >= n) {
+    uint8_t *dst = string->contents + string->size;
+    for (size_t i = 0; i < n; i++) dst[i] = p[i];
+    string->size += n;
+    take_buffered(f, n);
+  } else {
+    take_run_slow(f, string, p, n);
   }
 }
 
@@ -332,8 +424,14 @@ void sexp_get_string(sexp_input *input, orvik_buffer *string) {
 
   switch (input->c) {
     case '"':
-      // sexp_get_quoted_char, with the plain characters taken inline.
+      // sexp_get_quoted_char, with the plain characters taken inline: the
+      // run of them that the stream holds at once, then one at a time up to
+      // the next quote or backslash.
       for (;;) {
+        if (!input->coding) {
+          buffered_bytes w = buffered(input->f);
+          take_run(input->f, string, w.begin, scan_until(w.begin, w.end, QUOTE_SPECIAL) - w.begin);
+        }
         uint8_t c = advance_required(input);
         if ((c == '"' || c == '\\') && !quoted_char(input, c)) break;
         push(input, string);
@@ -355,40 +453,39 @@ void sexp_get_string(sexp_input *input, orvik_buffer *string) {
 void sexp_get_token_string(sexp_input *input, orvik_buffer *string) {
   assert(!input->coding && input->ctype == SEXP_NORMAL_CHAR);
   if (!sexp_is_token_char(input->c)) die("Invalid token.\n");
-  // The one-byte loop of push and advance with the stream and the buffer's
-  // fields in locals; they go back to the records before anything that may
-  // end the run or move the buffer.
+  // Each round appends the current character, then the run of token
+  // characters that the stream holds at once, then reads the character
+  // after them: the one that ends the token, or the first of the stream's
+  // next block.
   FILE *f = input->f;
-  uint8_t c = input->c;
-  uint8_t *contents = string->contents;
-  size_t size = string->size, alloc = string->alloc;
   for (;;) {
-    if (size >= alloc) {
-      string->size = size;
-      if (!orvik_buffer_grow(string, 1)) die("Virtual memory exhasuted.\n");
-      contents = string->contents;
-      alloc = string->alloc;
-    }
-    contents[size++] = c;
-    int next = getc_unlocked(f);
-    if (next < 0) {
-      string->size = size;
-      read_raw_end(input);
+    push(input, string);
+    buffered_bytes w = buffered(f);
+    const uint8_t *end = scan_until(w.begin, w.end, NOT_TOKEN);
+    take_run(f, string, w.begin, end - w.begin);
+    if (end < w.end) {
+      // The character after the token is buffered too: take it as getc
+      // would.
+      input->c = *end;
+      take_buffered(f, 1);
       break;
     }
-    c = static_cast<uint8_t>(next);
-    if (!sexp_is_token_char(c)) break;
+    read_raw(input);
+    if (input->ctype != SEXP_NORMAL_CHAR || !sexp_is_token_char(input->c)) break;
   }
-  string->size = size;
-  input->c = c;
   assert(string->size > 0);
 }
 
 void sexp_get_comment(sexp_input *input, orvik_buffer *string) {
   orvik_buffer_reset(string);
   assert(input->ctype == SEXP_NORMAL_CHAR && input->c == ';');
+  // The comment is read raw, so the stream's buffered bytes up to the line
+  // feed are its text whether or not a region is open.
   do {
     push(input, string);
+    buffered_bytes w = buffered(input->f);
+    const uint8_t *end = static_cast<const uint8_t *>(std::memchr(w.begin, '\n', w.end - w.begin));
+    take_run(input->f, string, w.begin, (end ? end : w.end) - w.begin);
     read_raw(input);
   } while (input->ctype == SEXP_NORMAL_CHAR && input->c != '\n');
   input->token = SEXP_COMMENT;
@@ -442,6 +539,11 @@ void sexp_get_token(sexp_input *input, sexp_mode mode, orvik_buffer *string) {
       case '\n':
       case '\r':
         if (mode == SEXP_CANONICAL) die("Whitespace encountered in canonical mode.\n");
+        if (!input->coding) {
+          // The rest of a run of white space, as far as the stream holds it.
+          buffered_bytes w = buffered(input->f);
+          take_buffered(input->f, scan_white(w.begin, w.end) - w.begin);
+        }
         advance(input);
         continue;
       case ';':

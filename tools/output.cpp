@@ -10,6 +10,33 @@
 #include "orvik/base16.hpp"
 #include "output_internal.hpp"
 
+// Copies n bytes into the stream's buffer when they fit in the room it has
+// left, as n putc calls would; returns false, having written nothing, when
+// they do not fit or the room is not known. putc itself stores straight
+// into the same room while there is any, and leaves it to the library to
+// flush or to flag an error only when it is full, so the bytes and every
+// outcome of a later write are the same. A line-buffered or unbuffered
+// stream shows no room, so that every byte of it takes the library's path.
+static inline bool put_buffered(FILE *f, const uint8_t *data, size_t n) {
+#ifdef __GLIBC__
+  if (static_cast<size_t>(f->_IO_write_end - f->_IO_write_ptr) < n) return false;
+  char *p = f->_IO_write_ptr;
+  // Most runs are a few bytes: a loop costs less than the call.
+  if (n <= 16) {
+    for (size_t i = 0; i < n; i++) p[i] = static_cast<char>(data[i]);
+  } else {
+    std::memcpy(p, data, n);
+  }
+  f->_IO_write_ptr = p + n;
+  return true;
+#else
+  (void)f;
+  (void)data;
+  (void)n;
+  return false;
+#endif
+}
+
 // Every byte that reaches the stream passes here, and only here are the
 // column advanced and a pending soft break cancelled.
 static void sexp_put_raw_char(sexp_output *output, uint8_t c) {
@@ -61,7 +88,8 @@ static void put_raw_run(sexp_output *output, const uint8_t *data, size_t length)
   if (length == 0) return;
   // Short runs, the common case in small expressions, cost less byte by
   // byte than through the block write.
-  if (length <= 16) {
+  if (put_buffered(output->f, data, length)) {
+  } else if (length <= 16) {
     FILE *f = output->f;
     for (size_t i = 0; i < length; i++)
       if (putc_unlocked(data[i], f) < 0) die("Write failed: %s\n", std::strerror(errno));
@@ -203,26 +231,23 @@ void sexp_put_code_end(sexp_output *output) {
 }
 
 // The decimal digits of length, most significant first, without leading
-// zeros, in digits; returns their number (1 to 10).
-static unsigned format_length(uint32_t length, uint8_t digits[10]) {
-  // A 64-bit divisor: ten times the largest power of ten below 2^32 would
-  // not fit in 32 bits.
-  uint64_t divisor = 1;
-  while (divisor * 10 <= length) divisor *= 10;
-  uint64_t rest = length;
-  unsigned n = 0;
-  for (; divisor; divisor /= 10) {
-    digits[n++] = static_cast<uint8_t>('0' + rest / divisor);
-    rest %= divisor;
-  }
-  return n;
+// zeros ("0" for zero), end at `end`; returns where they begin (1 to 10
+// digits before end).
+static inline uint8_t *format_length(uint32_t length, uint8_t *end) {
+  uint8_t *p = end;
+  do {
+    *--p = static_cast<uint8_t>('0' + length % 10);
+    length /= 10;
+  } while (length);
+  return p;
 }
 
 // The digits go through sexp_put_data, which routes them exactly as one
 // sexp_put_char each.
 void sexp_put_length(sexp_output *output, uint32_t length) {
   uint8_t digits[10];
-  sexp_put_data(output, format_length(length, digits), digits);
+  uint8_t *begin = format_length(length, digits + sizeof digits);
+  sexp_put_data(output, static_cast<uint32_t>(digits + sizeof digits - begin), begin);
 }
 
 void sexp_put_digest(sexp_output *output) {
@@ -249,6 +274,33 @@ static constexpr std::array<uint8_t, 32> escape_names = [] {
   return t;
 }();
 
+// What the advanced syntax needs to know of each byte of a string: bit 0
+// for a byte that is not a token character, bit 1 for one that rules out
+// the quoted form (0x7F and above, and the control codes without an escape
+// letter), bit 2 for one that the quoted form escapes. Built from sexp_token_chars, which is constant-initialised, so
+// the table is complete before any dynamic initialisation runs.
+enum : uint8_t { NOT_TOKEN = 1, NOT_QUOTABLE = 2, ESCAPED = 4 };
+static const std::array<uint8_t, 256> string_class = [] {
+  std::array<uint8_t, 256> t{};
+  for (unsigned c = 0; c < 256; c++) {
+    if (!(c < 128 && sexp_token_chars[c])) t[c] |= NOT_TOKEN;
+    if (c >= 0x7f || (c < 0x20 && !escape_names[c])) t[c] |= NOT_QUOTABLE;
+    if (c < 0x20 || c == '"' || c == '\\') t[c] |= ESCAPED;
+  }
+  return t;
+}();
+
+// Bytes that go to the stream as they are, when nothing is encoded or
+// hashed: straight into the stream's buffer when they fit, as one
+// sexp_put_raw_char each. False, having written nothing, when they must
+// take sexp_put_data.
+static inline bool put_plain(sexp_output *output, const uint8_t *data, size_t length) {
+  if (output->coding || output->hash || !put_buffered(output->f, data, length)) return false;
+  output->pos += static_cast<uint32_t>(length);
+  output->soft_newline = 0;
+  return true;
+}
+
 void sexp_put_string(sexp_output *output, sexp_mode mode, const orvik_buffer *string) {
   const uint8_t *s = string->contents;
   const uint32_t size = static_cast<uint32_t>(string->size);
@@ -263,27 +315,38 @@ void sexp_put_string(sexp_output *output, sexp_mode mode, const orvik_buffer *st
     return;
   }
   if (mode != SEXP_ADVANCED) {
-    // The length and the colon in one run.
-    uint8_t prefix[11];
-    unsigned n = format_length(size, prefix);
-    prefix[n++] = ':';
-    sexp_put_data(output, n, prefix);
+    // The length and the colon in one run, and for a short string the
+    // bytes too.
+    uint8_t text[11 + 16];
+    uint8_t *colon = text + 10;
+    uint8_t *begin = format_length(size, colon);
+    *colon = ':';
+    size_t prefix = colon + 1 - begin;
+    if (size <= 16) {
+      for (uint32_t i = 0; i < size; i++) colon[1 + i] = s[i];
+      if (!put_plain(output, begin, prefix + size)) sexp_put_data(output, static_cast<uint32_t>(prefix + size), begin);
+      return;
+    }
+    sexp_put_data(output, static_cast<uint32_t>(prefix), begin);
     sexp_put_data(output, size, s);
     return;
   }
 
-  // A leading digit would be read back as a length prefix.
-  bool token = !(s[0] >= '0' && s[0] <= '9');
-  bool quote_friendly = true;
-  for (uint32_t i = 0; i < size; i++) {
-    uint8_t c = s[i];
-    if (!sexp_is_token_char(c)) token = false;
-    if (c >= 0x7f || (c < 0x20 && !escape_names[c])) quote_friendly = false;
-  }
+  // One pass: a leading digit would be read back as a length prefix, and
+  // every byte may rule out the token or the quoted form.
+  uint8_t kind = s[0] >= '0' && s[0] <= '9' ? NOT_TOKEN : 0;
+  for (uint32_t i = 0; i < size; i++) kind |= string_class[s[i]];
 
-  if (token) {
-    sexp_put_data(output, size, s);
-  } else if (quote_friendly) {
+  if (!(kind & NOT_TOKEN)) {
+    if (!put_plain(output, s, size)) sexp_put_data(output, size, s);
+  } else if (!(kind & (NOT_QUOTABLE | ESCAPED)) && size <= 62) {
+    // A short string without escapes, with its quotes, in one run.
+    uint8_t text[64];
+    text[0] = '"';
+    std::memcpy(text + 1, s, size);
+    text[size + 1] = '"';
+    if (!put_plain(output, text, size + 2)) sexp_put_data(output, size + 2, text);
+  } else if (!(kind & NOT_QUOTABLE)) {
     sexp_put_char(output, '"');
     // Runs of bytes written as they are, between the escaped ones.
     uint32_t run = 0;
