@@ -216,4 +216,132 @@ TEST(PutStringRuns, QuotedStringsAndLengthPrefixes) {
   }
 }
 
+// sexp_put_string as one sexp_put_char a byte, the forms chosen by the
+// same rules: the reference for the runs the writer stores straight into
+// the stream's buffer.
+void put_string_one_byte_at_a_time(sexp_output *out, sexp_mode mode, const std::string &str) {
+  auto put = [&](char c) { sexp_put_char(out, static_cast<uint8_t>(c)); };
+  if (str.empty()) {
+    for (char c : std::string(mode == SEXP_ADVANCED ? "\"\"" : "0:")) put(c);
+    return;
+  }
+  if (mode != SEXP_ADVANCED) {
+    for (char c : std::to_string(str.size()) + ":" + str) put(c);
+    return;
+  }
+  bool token = !(str[0] >= '0' && str[0] <= '9');
+  bool quotable = true;
+  for (unsigned char c : str) {
+    if (!sexp_is_token_char(c)) token = false;
+    if (c >= 0x7f || (c < 0x20 && std::string("\b\t\n\f\r").find(static_cast<char>(c)) == std::string::npos))
+      quotable = false;
+  }
+  if (token) {
+    for (char c : str) put(c);
+  } else if (quotable) {
+    for (char c : quoted_one_byte_at_a_time(str)) put(c);
+  } else {
+    put('|');
+    sexp_put_code_start(out, &orvik_base64);
+    for (char c : str) put(c);
+    sexp_put_code_end(out);
+    put('|');
+  }
+}
+
+struct string_setup {
+  sexp_mode mode;
+  size_t buffer;  // the stream's buffer size
+  size_t fail_after = std::string::npos;
+  bool hash = false;
+  bool region = false;  // the strings go into an encoded region
+};
+
+// Writes each string after a soft break and a few characters (so the runs
+// start anywhere in the stream's buffer), and reports what reached the
+// stream, the column and the flag, or the diagnostic of a failed write.
+outcome strings_with(const string_setup &s, const std::vector<std::string> &strings, bool reference) {
+  FILE *stream = std::tmpfile();
+  outcome o = run_outcome([&](FILE *report) {
+    FILE *f = fdopen(dup(fileno(stream)), "w");
+    // The stream's buffer, with guard bytes after it that nothing may
+    // touch.
+    std::vector<char> area(s.buffer + 64, 'G');
+    std::setvbuf(f, area.data(), _IOFBF, s.buffer);
+    rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    if (s.fail_after != std::string::npos) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit = old;
+      limit.rlim_cur = s.fail_after;
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    sexp_output out;
+    sexp_output_init(&out, f, 72, 0);
+    uint8_t ctx[512];
+    if (s.hash) sexp_output_hash_init(&out, &orvik_sha1, ctx);
+    if (s.region) sexp_put_code_start(&out, &orvik_base64);
+    unsigned n = 0;
+    for (const std::string &str : strings) {
+      for (unsigned i = 0; i < n % 5; i++) sexp_put_char(&out, 'x');
+      if (n++ % 3 == 0) sexp_put_soft_newline(&out, 2);
+      orvik_buffer buffer;
+      orvik_buffer_init(&buffer);
+      if (!str.empty()) {
+        orvik_buffer_grow(&buffer, str.size());
+        std::memcpy(buffer.contents, str.data(), str.size());
+        buffer.size = str.size();
+      }
+      if (reference)
+        put_string_one_byte_at_a_time(&out, s.mode, str);
+      else
+        sexp_put_string(&out, s.mode, &buffer);
+      orvik_buffer_clear(&buffer);
+      std::fprintf(report, "pos %u soft %d\n", out.pos, out.soft_newline);
+    }
+    if (s.region) sexp_put_code_end(&out);
+    if (s.hash) sexp_put_digest(&out);
+    std::fflush(f);
+    setrlimit(RLIMIT_FSIZE, &old);
+    if (std::string(area.begin() + s.buffer, area.end()) != std::string(64, 'G'))
+      std::fprintf(report, "written past the stream's buffer\n");
+    std::fclose(f);
+  });
+  o.report += "stream:" + slurp(stream);
+  std::fclose(stream);
+  return o;
+}
+
+TEST(PutStringRuns, EveryFormAgainstOneByteAtATime) {
+  // Around the sizes at which the writer changes path: 16 bytes for the
+  // canonical form in one run, 62 for a quoted string in one run.
+  std::vector<std::string> strings = {"", "a", "foo", "text/plain", "3des", "123", "-1", "a:b", "hello world",
+                                      "a\"b", "\tx", "x\\", "\x0b", "\x7f", std::string("\0\1", 2),
+                                      std::string(15, 't'), std::string(16, 't'), std::string(17, 't'),
+                                      std::string(61, 'q') + " ", std::string(62, 'q') + " ", std::string(63, ' '),
+                                      std::string(200, 'k'), std::string(100, ' ') + "\"" + std::string(40, 'q'),
+                                      random_bytes(40, 1), std::string(5000, 'z')};
+  for (sexp_mode mode : {SEXP_ADVANCED, SEXP_CANONICAL})
+    for (size_t buffer : {size_t{1}, size_t{7}, size_t{16}, size_t{64}, size_t{4096}}) {
+      std::string what = std::string(mode == SEXP_ADVANCED ? "advanced" : "canonical") + " buffer " +
+                         std::to_string(buffer);
+      string_setup s{mode, buffer};
+      EXPECT_EQ(strings_with(s, strings, false), strings_with(s, strings, true)) << what;
+      for (size_t fail_after : {size_t{0}, size_t{1}, size_t{30}, size_t{100}, size_t{301}, size_t{5000}}) {
+        s.fail_after = fail_after;
+        EXPECT_EQ(strings_with(s, strings, false), strings_with(s, strings, true))
+            << what << " failing after " << fail_after;
+      }
+      s.fail_after = std::string::npos;
+      s.hash = true;
+      EXPECT_EQ(strings_with(s, strings, false), strings_with(s, strings, true)) << what << " hashed";
+      // Inside a region only the canonical form is written, as in a
+      // transport region.
+      if (mode == SEXP_CANONICAL) {
+        s.region = true;
+        EXPECT_EQ(strings_with(s, strings, false), strings_with(s, strings, true)) << what << " in a region";
+      }
+    }
+}
+
 }  // namespace

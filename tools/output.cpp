@@ -37,6 +37,45 @@ static inline bool put_buffered(FILE *f, const uint8_t *data, size_t n) {
 #endif
 }
 
+// Writes n bytes to the stream as n putc calls would, the same bytes
+// accepted by the stream before the same failure; false when a write
+// failed. Where the stream's buffer is known, the bytes fill the room it
+// has left, and one putc flushes it when it is full. A block write takes
+// longer runs only on a stream with a buffer of at least 128 bytes (an
+// unbuffered one has a buffer of one byte): there it flushes the full
+// buffer, writes whole buffers through as the putc calls would flush them,
+// and keeps the rest in the buffer. On a smaller buffer it would write the
+// rest through at once, noticing a failing device earlier than the putc
+// calls. (On a line-buffered stream, a terminal, it also writes a long
+// run's last partial line at once, where putc would keep it buffered.)
+static bool write_bytes(FILE *f, const uint8_t *data, size_t n) {
+#ifdef __GLIBC__
+  const bool block_write = f->_IO_buf_end - f->_IO_buf_base >= 128;
+  while (n > 0) {
+    if (block_write && n > 16) return fwrite_unlocked(data, 1, n, f) == n;
+    size_t room = static_cast<size_t>(f->_IO_write_end - f->_IO_write_ptr);
+    if (room > 0) {
+      size_t take = std::min(room, n);
+      std::memcpy(f->_IO_write_ptr, data, take);
+      f->_IO_write_ptr += take;
+      data += take;
+      n -= take;
+    } else {
+      if (putc_unlocked(*data, f) < 0) return false;
+      data++;
+      n--;
+    }
+  }
+  return true;
+#else
+  // Short runs cost less byte by byte than through the block write.
+  if (n > 16) return fwrite_unlocked(data, 1, n, f) == n;
+  for (size_t i = 0; i < n; i++)
+    if (putc_unlocked(data[i], f) < 0) return false;
+  return true;
+#endif
+}
+
 // Every byte that reaches the stream passes here, and only here are the
 // column advanced and a pending soft break cancelled.
 static void sexp_put_raw_char(sexp_output *output, uint8_t c) {
@@ -86,16 +125,8 @@ void sexp_put_char(sexp_output *output, uint8_t c) {
 // A run of bytes straight to the stream, as that many sexp_put_raw_char.
 static void put_raw_run(sexp_output *output, const uint8_t *data, size_t length) {
   if (length == 0) return;
-  // Short runs, the common case in small expressions, cost less byte by
-  // byte than through the block write.
-  if (put_buffered(output->f, data, length)) {
-  } else if (length <= 16) {
-    FILE *f = output->f;
-    for (size_t i = 0; i < length; i++)
-      if (putc_unlocked(data[i], f) < 0) die("Write failed: %s\n", std::strerror(errno));
-  } else if (fwrite_unlocked(data, 1, length, output->f) < length) {
+  if (!put_buffered(output->f, data, length) && !write_bytes(output->f, data, length))
     die("Write failed: %s\n", std::strerror(errno));
-  }
   // The column counts modulo 2^32, as one increment a byte would.
   output->pos += static_cast<uint32_t>(length);
   output->soft_newline = 0;
@@ -117,8 +148,7 @@ struct staged_text {
 };
 
 static void flush_staged(sexp_output *output, staged_text *staged) {
-  if (staged->size && fwrite_unlocked(staged->bytes, 1, staged->size, output->f) < staged->size)
-    die("Write failed: %s\n", std::strerror(errno));
+  if (!write_bytes(output->f, staged->bytes, staged->size)) die("Write failed: %s\n", std::strerror(errno));
   staged->size = 0;
 }
 
