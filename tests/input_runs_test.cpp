@@ -1,0 +1,202 @@
+// The reader's runs taken straight out of the stream's buffer (bare tokens,
+// white space, the plain text of quoted strings, comments, short verbatim
+// strings) and the writer's runs stored straight into the output buffer,
+// against the same conversion on unbuffered streams, which never hold a
+// byte that getc has not handed out, so that every byte takes the one-byte
+// path. The input arrives in chunks of a few bytes, so that runs end, and
+// the input ends or fails, at every place relative to the edge of the
+// stream's buffer. Both must give the same output, the same diagnostic and
+// leave the same input unread (for --once).
+#define TREVEX_NO_MAIN
+#include "../tools/trevex.cpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fastpath_outcome.hpp"
+
+namespace {
+
+// A read-only stream over bytes that hands out at most `chunk` bytes a
+// read, and fails with EIO once `fail_at` bytes have been read.
+struct chunked_source {
+  std::string bytes;
+  size_t chunk;
+  size_t fail_at = std::string::npos;
+  size_t pos = 0;
+};
+
+ssize_t chunked_read(void *cookie, char *buf, size_t size) {
+  auto *src = static_cast<chunked_source *>(cookie);
+  if (src->pos >= src->fail_at) {
+    errno = EIO;
+    return -1;
+  }
+  size_t n = std::min({size, src->chunk, std::min(src->bytes.size(), src->fail_at) - src->pos});
+  std::memcpy(buf, src->bytes.data() + src->pos, n);
+  src->pos += n;
+  return static_cast<ssize_t>(n);
+}
+
+// The reallocation of a string buffer whose memory runs out beyond
+// `realloc_limit` bytes.
+size_t realloc_limit;
+void *limited_realloc(void *ctx, void *block, size_t length) {
+  if (length > realloc_limit) return nullptr;
+  return orvik_realloc(ctx, block, length);
+}
+
+struct run_setup {
+  const char *syntax = "advanced";  // advanced, canonical, transport, hex or hash
+  bool once = false;
+  size_t fail_at = std::string::npos;  // a read error after this many bytes
+  size_t memory = 0;                   // nonzero: the string buffer may not grow beyond this
+};
+
+// Converts `input` with trevex_run, reading it `chunk` bytes at a time
+// through a buffered stream, or one byte at a time through unbuffered
+// streams in and out when chunk is 0. Reports the output, the exit status
+// and diagnostic, and the input left unread.
+outcome convert(const run_setup &s, const std::string &input, size_t chunk) {
+  FILE *stream = std::tmpfile();
+  outcome o = run_outcome([&](FILE *report) {
+    chunked_source src{input, chunk ? chunk : 1, s.fail_at};
+    cookie_io_functions_t io{};
+    io.read = chunked_read;
+    FILE *in = fopencookie(&src, "r", io);
+    FILE *out = fdopen(dup(fileno(stream)), "w");
+    if (!chunk) {
+      std::setvbuf(in, nullptr, _IONBF, 0);
+      std::setvbuf(out, nullptr, _IONBF, 0);
+    }
+    conv_options o{};
+    o.mode = SEXP_ADVANCED;
+    o.width = 20;
+    std::string syntax = s.syntax;
+    if (syntax == "canonical") o.mode = SEXP_CANONICAL;
+    if (syntax == "transport") o.mode = SEXP_TRANSPORT;
+    if (syntax == "hex") o.prefer_hex = 1;
+    if (syntax == "hash") {
+      o.mode = SEXP_CANONICAL;
+      o.hash = &orvik_sha1;
+    }
+    o.once = s.once;
+    conv_run run;
+    conv_run_init(&run);
+    if (s.memory) {
+      realloc_limit = s.memory;
+      orvik_buffer_clear(&run.token.string);
+      orvik_buffer_init_realloc(&run.token.string, nullptr, limited_realloc);
+    }
+    trevex_run(&run, &o, in, out);
+    std::fprintf(report, "rest:");
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) std::fwrite(buf, 1, n, report);
+    conv_run_clear(&run);
+  });
+  o.report += "output:" + slurp(stream);
+  std::fclose(stream);
+  return o;
+}
+
+// Chunk sizes that put the edge of the stream's buffer everywhere in short
+// runs, and one that holds the whole input.
+const size_t chunks[] = {1, 2, 3, 5, 8, 13, 100000};
+
+void expect_same(const run_setup &s, const std::string &input, const std::string &what,
+                 const std::vector<size_t> &sizes = {std::begin(chunks), std::end(chunks)}) {
+  outcome one_byte = convert(s, input, 0);
+  for (size_t chunk : sizes)
+    EXPECT_EQ(convert(s, input, chunk), one_byte) << what << ", " << s.syntax << ", chunks of " << chunk;
+}
+
+// Every notation, with runs of each kind that the reader takes at once:
+// tokens of every length, white space of every kind, quoted strings with
+// escapes, line continuations and no escapes at all, comments ending in CR
+// LF, at the end of input and in lists, verbatim strings, hexadecimal and
+// base64 strings, display hints and a transport region.
+const std::string sample =
+    "(entry-1 (name \"user 1 of the group\") (tag (* set read write))\t([text/plain]k1) (id x7)\r\n"
+    "  (hash #0011aabbccddeeff#) (blob |YWJjZGVm|)) ; note read\r\n"
+    "(more (a b (c d (e f)))) \"q\\\"x\\n\\\\y\\\r\nz\" 3:abc 2\"\\t\\n\" \"\" 0: ; last\n"
+    "{KDM6Zm9vKQ==} (:x =y .z/w -1 a:b 3des\"q\")x\"\"y;c";
+
+TEST(ReaderRuns, WholeInputInEverySyntax) {
+  for (const char *syntax : {"advanced", "canonical", "transport", "hex", "hash"}) {
+    expect_same({syntax}, sample, "sample");
+    expect_same({syntax, true}, sample, "sample, once");
+  }
+}
+
+TEST(ReaderRuns, InputThatEndsOrFailsAnywhere) {
+  for (size_t at = 0; at <= sample.size(); at++) {
+    std::string where = "at " + std::to_string(at);
+    expect_same({}, sample.substr(0, at), "cut " + where, {1, 3, 100000});
+    run_setup failing;
+    failing.fail_at = at;
+    expect_same(failing, sample, "read error " + where, {1, 3, 100000});
+  }
+}
+
+TEST(ReaderRuns, OnceLeavesTheSameInputUnread) {
+  // The token after the first item is read: a bare token, white space, a
+  // quoted string or a comment, each ending at or beyond a chunk's edge.
+  for (const std::string &input : {std::string("(a)bcdefg hij"), std::string("(a)    \t\n  (b)"),
+                                   std::string("(a)\"quoted string\" more"), std::string("(a); comment\nrest"),
+                                   std::string("token   next"), std::string("(a)12:abcdefghijkl tail")})
+    expect_same({"advanced", true}, input, "once on " + input);
+}
+
+TEST(ReaderRuns, LongRuns) {
+  // Runs much longer than a chunk and than the string buffer's first
+  // sizes, and runs that the one-byte path takes through the escapes.
+  std::string input = std::string(5000, 't') + std::string(3000, ' ') + "\"" + std::string(4000, 'q') +
+                      "\\n" + std::string(70, 'r') + "\\\"" + "\"" + std::string(10, '\n') + ";" +
+                      std::string(6000, 'c') + "\r\n(" + std::string(129, 'u') + ")";
+  for (const char *syntax : {"advanced", "canonical"}) expect_same({syntax}, input, "long runs");
+}
+
+TEST(ReaderRuns, MemoryRunsOutAtTheSameByte) {
+  // The buffer grows 64, 128, 256: a limit of 200 bytes fails on byte 129
+  // of a token, a quoted string or a comment.
+  for (const std::string &input : {"a " + std::string(300, 'k'), "a \"" + std::string(300, 'k') + "\"",
+                                   "a ;" + std::string(300, 'k') + "\n", "a " + std::string(128, 'k') + " b"}) {
+    run_setup s;
+    s.memory = 200;
+    expect_same(s, input, "memory limit, input of " + std::to_string(input.size()));
+  }
+}
+
+TEST(ReaderRuns, GeneratedExpressions) {
+  // Random atoms of every notation in random lists.
+  std::mt19937 gen(11);
+  auto pick = [&](size_t n) { return static_cast<size_t>(gen() % n); };
+  const char *atoms[] = {"tok", "a", "text/plain", "\"two words\"", "\"esc\\\\aped\\\"\"", "3:abc", "0:",
+                         "#616263#", "|YWJj|", "[h]v", "; c\n", "x1", "\"\"", "1:(", "\"a\\\nb\""};
+  const char *spaces[] = {" ", "  ", "\n", "\t", "\r\n", ""};
+  for (int round = 0; round < 6; round++) {
+    std::string input;
+    int depth = 0;
+    while (input.size() < 3000) {
+      size_t r = pick(10);
+      if (r < 2) {
+        input += "(";
+        depth++;
+      } else if (r < 4 && depth > 0) {
+        input += ")";
+        depth--;
+      } else {
+        input += atoms[pick(std::size(atoms))];
+      }
+      input += spaces[pick(std::size(spaces))];
+    }
+    input += std::string(depth, ')');
+    for (const char *syntax : {"advanced", "canonical"})
+      expect_same({syntax}, input, "round " + std::to_string(round), {1, 2, 7, 100000});
+  }
+}
+
+}  // namespace
