@@ -285,6 +285,13 @@ void get_verbatim(sexp_input *input, uint32_t length, orvik_buffer *string) {
     }
     size_t take = string->alloc - string->size;
     if (take > length) take = length;
+    buffered_bytes w = buffered(input->f);
+    if (static_cast<size_t>(w.end - w.begin) >= take) {
+      // All of it is buffered: what fread would copy, without the call.
+      take_run(input->f, string, w.begin, take);
+      length -= static_cast<uint32_t>(take);
+      continue;
+    }
     size_t got = fread_unlocked(string->contents + string->size, 1, take, input->f);
     int error = errno;
     string->size += got;
