@@ -24,7 +24,9 @@ orvik_sha512_compress_func orvik_sha512_compress_portable;
 orvik_sha512_compress_func orvik_sha512_compress_avx2;
 orvik_sha512_compress_func orvik_sha512_compress_avx512;
 
-// The 80 round constants of SHA-384 and SHA-512, shared by both versions.
+// The round constants of SHA-224/256 (64, 16-byte aligned) and of
+// SHA-384/512 (80), shared by the portable and the accelerated versions.
+extern const uint32_t orvik_sha256_k[64];
 extern const uint64_t orvik_sha512_k[80];
 
 // True when the CPU has the SHA extensions together with SSSE3 and SSE4.1,
