@@ -14,11 +14,17 @@ static_assert(SEXP_NORMAL_CHAR == 0 && SEXP_EOF_CHAR == 1 && SEXP_END_CHAR == 2)
 
 namespace {
 
+// The reader's fatal errors, each reported from one place.
+[[noreturn]] void read_failed(int error) { die("Read error: %s\n", std::strerror(error)); }
+[[noreturn]] void out_of_memory() { die("Virtual memory exhasuted.\n"); }
+[[noreturn]] void unexpected_eof() { die(msg_unexpected_eof); }
+[[noreturn]] void unexpected_eof_in_coded_data() { die("Unexpected end of file in coded data.\n"); }
+
 // After a byte read that found none: a read error ends the run, else the
 // input has ended.
 void read_raw_end(sexp_input *input) {
   int error = errno;
-  if (std::ferror(input->f)) die("Read error: %s\n", std::strerror(error));
+  if (std::ferror(input->f)) read_failed(error);
   input->ctype = SEXP_EOF_CHAR;
 }
 
@@ -101,7 +107,7 @@ void take_run_slow(FILE *f, orvik_buffer *string, const uint8_t *p, size_t n) {
   while (n > 0) {
     if (string->size >= string->alloc && !orvik_buffer_grow(string, 1)) {
       take_buffered(f, 1);
-      die("Virtual memory exhasuted.\n");
+      out_of_memory();
     }
     size_t take = string->alloc - string->size;
     if (take > n) take = n;
@@ -148,7 +154,7 @@ inline uint8_t advance_required(sexp_input *input) {
   advance(input);
   // The open region's terminator ends a string too early just as the end of
   // input does, and is reported with the same words.
-  if (input->ctype != SEXP_NORMAL_CHAR) die("Unexpected end of file.\n");
+  if (input->ctype != SEXP_NORMAL_CHAR) unexpected_eof();
   return input->c;
 }
 
@@ -156,7 +162,7 @@ inline uint8_t advance_required(sexp_input *input) {
 inline void push(sexp_input *input, orvik_buffer *string) {
   assert(input->ctype == SEXP_NORMAL_CHAR);
   if (string->size >= string->alloc && !orvik_buffer_grow(string, 1))
-    die("Virtual memory exhasuted.\n");
+    out_of_memory();
   string->contents[string->size++] = input->c;
 }
 
@@ -208,7 +214,7 @@ inline int quoted_char(sexp_input *input, uint8_t c) {
 void push_run(orvik_buffer *string, const uint8_t *data, size_t n) {
   while (n > 0) {
     if (string->size >= string->alloc && !orvik_buffer_grow(string, 1))
-      die("Virtual memory exhasuted.\n");
+      out_of_memory();
     size_t take = string->alloc - string->size;
     if (take > n) take = n;
     std::memcpy(string->contents + string->size, data, take);
@@ -254,10 +260,10 @@ void get_verbatim_coded(sexp_input *input, uint32_t length, orvik_buffer *string
     int ok = input->coding->decode_update(&input->state, &done, decoded, chars, raw);
     push_run(string, decoded, done);
     check_coded_data(ok);
-    if (end) die("Unexpected end of file.\n");
+    if (end) unexpected_eof();
     if (got < want) {
-      if (std::ferror(input->f)) die("Read error: %s\n", std::strerror(error));
-      die("Unexpected end of file in coded data.\n");
+      if (std::ferror(input->f)) read_failed(error);
+      unexpected_eof_in_coded_data();
     }
     if (done > 0) input->c = decoded[done - 1];
     length -= done;
@@ -297,8 +303,8 @@ void get_verbatim(sexp_input *input, uint32_t length, orvik_buffer *string) {
     string->size += got;
     length -= static_cast<uint32_t>(got);
     if (got < take) {
-      if (std::ferror(input->f)) die("Read error: %s\n", std::strerror(error));
-      die("Unexpected end of file.\n");
+      if (std::ferror(input->f)) read_failed(error);
+      unexpected_eof();
     }
   }
   input->ctype = SEXP_NORMAL_CHAR;
@@ -350,7 +356,7 @@ namespace {
 void get_coded_char(sexp_input *input) {
   for (;;) {
     read_raw(input);
-    if (input->ctype == SEXP_EOF_CHAR) die("Unexpected end of file in coded data.\n");
+    if (input->ctype == SEXP_EOF_CHAR) unexpected_eof_in_coded_data();
     // The terminator is matched raw, so it never reaches the codec.
     if (input->c == input->terminator) {
       input->ctype = SEXP_END_CHAR;

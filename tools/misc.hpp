@@ -27,6 +27,12 @@ enum sexp_token {
   SEXP_CODING_END = 9,
 };
 
+// Diagnostics that checks in more than one module print, so that each text
+// stands once in the source.
+inline constexpr char msg_unexpected_eof[] = "Unexpected end of file.\n";
+inline constexpr char msg_unmatched_end_of_list[] = "Unmatched end of list.\n";
+inline constexpr char msg_write_failed[] = "Write failed: %s\n";
+
 // 1 for the 70 characters allowed in a bare token, indexed by codes 0 to 127.
 extern const std::array<uint8_t, 128> sexp_token_chars;
 

@@ -208,6 +208,6 @@ int main(int argc, char **argv) {
   // flush nothing to fail on; the error indicator still tells.
   int flushed = std::fflush(stdout);
   int saved = errno;
-  if (flushed != 0 || std::ferror(stdout)) die("Write failed: %s\n", std::strerror(saved));
+  if (flushed != 0 || std::ferror(stdout)) die(msg_write_failed, std::strerror(saved));
   return 0;
 }

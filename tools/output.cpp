@@ -78,8 +78,11 @@ static bool write_bytes(FILE *f, const uint8_t *data, size_t n) {
 
 // Every byte that reaches the stream passes here, and only here are the
 // column advanced and a pending soft break cancelled.
+// A failed write ends the run, reported from this one place.
+[[noreturn]] static void write_failed() { die(msg_write_failed, std::strerror(errno)); }
+
 static void sexp_put_raw_char(sexp_output *output, uint8_t c) {
-  if (putc_unlocked(c, output->f) < 0) die("Write failed: %s\n", std::strerror(errno));
+  if (putc_unlocked(c, output->f) < 0) write_failed();
   output->pos++;
   output->soft_newline = 0;
 }
@@ -126,7 +129,7 @@ void sexp_put_char(sexp_output *output, uint8_t c) {
 static void put_raw_run(sexp_output *output, const uint8_t *data, size_t length) {
   if (length == 0) return;
   if (!put_buffered(output->f, data, length) && !write_bytes(output->f, data, length))
-    die("Write failed: %s\n", std::strerror(errno));
+    write_failed();
   // The column counts modulo 2^32, as one increment a byte would.
   output->pos += static_cast<uint32_t>(length);
   output->soft_newline = 0;
@@ -148,7 +151,7 @@ struct staged_text {
 };
 
 static void flush_staged(sexp_output *output, staged_text *staged) {
-  if (!write_bytes(output->f, staged->bytes, staged->size)) die("Write failed: %s\n", std::strerror(errno));
+  if (!write_bytes(output->f, staged->bytes, staged->size)) write_failed();
   staged->size = 0;
 }
 

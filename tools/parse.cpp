@@ -76,14 +76,14 @@ void sexp_parse(sexp_parser *parser, sexp_compound_token *token) {
         // At the region's own level no list of the region is open.
         if (parser->level == parser->transport)
           die("Unmatched end of list in transport encoded data.\n");
-        if (--parser->level == 0) die("Unmatched end of list.\n");
+        if (--parser->level == 0) die(msg_unmatched_end_of_list);
         token->type = SEXP_LIST_END;
         break;
 
       case SEXP_EOF:
         // Inside a region end of input never gets here: the character
         // layer stops the run first.
-        if (parser->level > 1) die("Unexpected end of file.\n");
+        if (parser->level > 1) die(msg_unexpected_eof);
         token->type = SEXP_EOF;
         return;
 

@@ -197,9 +197,9 @@ static void put_element_start(sexp_compound_token *token, sexp_output *output, s
       sexp_put_char(output, '(');
       break;
     case SEXP_LIST_END:
-      die("Unmatched end of list.\n");
+      die(msg_unmatched_end_of_list);
     case SEXP_EOF:
-      die("Unexpected end of file.\n");
+      die(msg_unexpected_eof);
     case SEXP_CODING_END:
       die("Unexpected end of coding.\n");
     default:
