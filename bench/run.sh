@@ -7,9 +7,11 @@ set -eu
 bin=${1:?usage: run.sh BUILD_BIN_DIR BENCH_BIN_DIR}
 here=$(dirname "$0")
 
-sh "$here/hash.sh" "$bin"
-echo
+# The one table of every tool against its peer, then the digests in detail
+# (also against the system's *sum tools, with peak memory).
 sh "$here/tools.sh" "$bin"
+echo
+sh "$here/hash.sh" "$bin"
 
 # The micro-benchmarks of the codecs and the reader, when they were built.
 micro=${2:-}

@@ -12,6 +12,7 @@
 #   small     TOOLS_BENCH_MIB MiB of many small advanced expressions: short
 #             tokens, quoted strings, nested lists, display hints, comments
 #   canonical the canonical form of small
+# and orvik-sum against openssl dgst on the binary string's random bytes.
 #
 # Usage: sh bench/tools.sh BUILD_BIN_DIR
 set -eu
@@ -22,8 +23,9 @@ mib=${TOOLS_BENCH_MIB:-256}
 random_mib=${TOOLS_BENCH_RANDOM_MIB:-1024}
 trevex=$bin/trevex
 rivulex=$bin/orvik-rivulex
+sum=$bin/orvik-sum
 
-for p in "$trevex" "$rivulex"; do
+for p in "$trevex" "$rivulex" "$sum"; do
   [ -x "$p" ] || { echo "tools.sh: no $p" >&2; exit 1; }
 done
 
@@ -116,6 +118,10 @@ row "trevex -s canonical (canonical)" "$(size "$tmp/canonical")" \
 row "trevex --hash (small)" "$(size "$tmp/small")" \
   "'$trevex' --hash <'$tmp/small' >/dev/null" \
   "sha1sum (canonical)" "sha1sum '$tmp/canonical' >/dev/null" "$(size "$tmp/canonical")"
+for alg in md5 sha1 sha224 sha256 sha384 sha512; do
+  row "orvik-sum -a $alg" "$bytes" "'$sum' -a $alg '$tmp/raw' >/dev/null" \
+    "openssl dgst -$alg" "openssl dgst -$alg '$tmp/raw' >/dev/null"
+done
 row "orvik-rivulex into a pipe" "$random_bytes" \
   "'$rivulex' 1 | head -c $random_bytes >/dev/null" \
   "head -c /dev/urandom" "head -c $random_bytes /dev/urandom >/dev/null"
