@@ -314,15 +314,19 @@ outcome strings_with(const string_setup &s, const std::vector<std::string> &stri
 
 TEST(PutStringRuns, EveryFormAgainstOneByteAtATime) {
   // Around the sizes at which the writer changes path: 16 bytes for the
-  // canonical form in one run, 62 for a quoted string in one run.
+  // canonical form in one run, 62 for a quoted string in one run; and
+  // lengths around a change in their number of digits, which the canonical
+  // form formats straight into the stream's buffer.
   std::vector<std::string> strings = {"", "a", "foo", "text/plain", "3des", "123", "-1", "a:b", "hello world",
                                       "a\"b", "\tx", "x\\", "\x0b", "\x7f", std::string("\0\1", 2),
                                       std::string(15, 't'), std::string(16, 't'), std::string(17, 't'),
                                       std::string(61, 'q') + " ", std::string(62, 'q') + " ", std::string(63, ' '),
                                       std::string(200, 'k'), std::string(100, ' ') + "\"" + std::string(40, 'q'),
-                                      random_bytes(40, 1), std::string(5000, 'z')};
+                                      random_bytes(40, 1), std::string(5000, 'z'), std::string(9, 'n'),
+                                      std::string(10, 'n'), std::string(99, 'n'), std::string(100, 'n'),
+                                      std::string(999, 'n'), std::string(1000, 'n')};
   for (sexp_mode mode : {SEXP_ADVANCED, SEXP_CANONICAL})
-    for (size_t buffer : {size_t{1}, size_t{7}, size_t{16}, size_t{64}, size_t{4096}}) {
+    for (size_t buffer : {size_t{1}, size_t{7}, size_t{16}, size_t{27}, size_t{64}, size_t{4096}}) {
       std::string what = std::string(mode == SEXP_ADVANCED ? "advanced" : "canonical") + " buffer " +
                          std::to_string(buffer);
       string_setup s{mode, buffer};

@@ -334,9 +334,55 @@ static inline bool put_plain(sexp_output *output, const uint8_t *data, size_t le
   return true;
 }
 
+// Decimal digits of length, 1 to 10.
+static inline size_t length_digits(uint32_t length) {
+  size_t n = 1;
+  while (length >= 10) {
+    length /= 10;
+    n++;
+  }
+  return n;
+}
+
+// The canonical form of a string (length, colon, bytes) formatted straight
+// into the stream's buffer, when nothing is encoded or hashed and the
+// stream has room for the whole of it: the same bytes that put_plain would
+// copy there from a staging buffer, with one copy fewer. False, having
+// written nothing, otherwise.
+static inline bool put_canonical_buffered(sexp_output *output, const uint8_t *s, uint32_t size) {
+#ifdef __GLIBC__
+  FILE *f = output->f;
+  if (output->coding || output->hash) return false;
+  // At most 10 digits and the colon before the bytes.
+  if (static_cast<size_t>(f->_IO_write_end - f->_IO_write_ptr) < size_t{size} + 11) return false;
+  uint8_t *p = reinterpret_cast<uint8_t *>(f->_IO_write_ptr);
+  const size_t digits = length_digits(size);
+  uint8_t *colon = p + digits;
+  format_length(size, colon);
+  *colon = ':';
+  if (size <= 16) {
+    for (uint32_t i = 0; i < size; i++) colon[1 + i] = s[i];
+  } else {
+    std::memcpy(colon + 1, s, size);
+  }
+  const size_t n = digits + 1 + size;
+  f->_IO_write_ptr += n;
+  output->pos += static_cast<uint32_t>(n);
+  output->soft_newline = 0;
+  return true;
+#else
+  (void)output;
+  (void)s;
+  (void)size;
+  return false;
+#endif
+}
+
 void sexp_put_string(sexp_output *output, sexp_mode mode, const orvik_buffer *string) {
   const uint8_t *s = string->contents;
   const uint32_t size = static_cast<uint32_t>(string->size);
+  // The canonical form needs no look at the bytes.
+  if (mode != SEXP_ADVANCED && put_canonical_buffered(output, s, size)) return;
   if (size == 0) {
     if (mode == SEXP_ADVANCED) {
       sexp_put_char(output, '"');
