@@ -378,11 +378,12 @@ static inline bool put_canonical_buffered(sexp_output *output, const uint8_t *s,
 #endif
 }
 
-void sexp_put_string(sexp_output *output, sexp_mode mode, const orvik_buffer *string) {
+// sexp_put_string without the canonical form's fast path. Kept out of
+// line, so that the fast path runs without this part's stack frame.
+[[gnu::noinline]] static void put_string_formatted(sexp_output *output, sexp_mode mode,
+                                                   const orvik_buffer *string) {
   const uint8_t *s = string->contents;
   const uint32_t size = static_cast<uint32_t>(string->size);
-  // The canonical form needs no look at the bytes.
-  if (mode != SEXP_ADVANCED && put_canonical_buffered(output, s, size)) return;
   if (size == 0) {
     if (mode == SEXP_ADVANCED) {
       sexp_put_char(output, '"');
@@ -450,4 +451,12 @@ void sexp_put_string(sexp_output *output, sexp_mode mode, const orvik_buffer *st
     sexp_put_code_end(output);
     sexp_put_char(output, delimiter);
   }
+}
+
+void sexp_put_string(sexp_output *output, sexp_mode mode, const orvik_buffer *string) {
+  // The canonical form needs no look at the bytes.
+  if (mode != SEXP_ADVANCED &&
+      put_canonical_buffered(output, string->contents, static_cast<uint32_t>(string->size)))
+    return;
+  put_string_formatted(output, mode, string);
 }
