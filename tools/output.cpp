@@ -453,10 +453,18 @@ static inline bool put_canonical_buffered(sexp_output *output, const uint8_t *s,
   }
 }
 
+// sexp_put_string in the canonical form, which needs no look at the bytes.
+[[gnu::noinline]] static void put_string_canonical(sexp_output *output, sexp_mode mode,
+                                                   const orvik_buffer *string) {
+  if (!put_canonical_buffered(output, string->contents, static_cast<uint32_t>(string->size)))
+    put_string_formatted(output, mode, string);
+}
+
+// Only a choice between the two helpers, so that neither form pays for the
+// other's stack frame.
 void sexp_put_string(sexp_output *output, sexp_mode mode, const orvik_buffer *string) {
-  // The canonical form needs no look at the bytes.
-  if (mode != SEXP_ADVANCED &&
-      put_canonical_buffered(output, string->contents, static_cast<uint32_t>(string->size)))
-    return;
-  put_string_formatted(output, mode, string);
+  if (mode == SEXP_ADVANCED)
+    put_string_formatted(output, mode, string);
+  else
+    put_string_canonical(output, mode, string);
 }
