@@ -75,6 +75,23 @@ void seed_state(uint32_t *out, uint32_t seed) {
   for (unsigned j = LL; j < KK; j++) out[j - LL] = x[j];
 }
 
+// Hands the next n numbers to emit(numbers, count) in runs of those still
+// unused, refilling the state as it runs out.
+template <typename Emit>
+void take_numbers(knuth_lfib_ctx *ctx, size_t n, Emit emit) {
+  while (n > 0) {
+    if (ctx->index == KK) {
+      refill(ctx->x);
+      ctx->index = 0;
+    }
+    size_t take = KK - ctx->index;
+    if (take > n) take = n;
+    emit(ctx->x + ctx->index, take);
+    ctx->index += static_cast<unsigned>(take);
+    n -= take;
+  }
+}
+
 }  // namespace
 
 // A 32-bit seed is reduced modulo 2^30 - 2 into the range of the book's
@@ -96,34 +113,17 @@ uint32_t orvik_knuth_lfib_get(knuth_lfib_ctx *ctx) {
 }
 
 void orvik_knuth_lfib_get_array(knuth_lfib_ctx *ctx, size_t n, uint32_t *dst) {
-  while (n > 0) {
-    if (ctx->index == KK) {
-      refill(ctx->x);
-      ctx->index = 0;
-    }
-    size_t take = KK - ctx->index;
-    if (take > n) take = n;
-    for (size_t i = 0; i < take; i++) dst[i] = ctx->x[ctx->index + i];
-    ctx->index += static_cast<unsigned>(take);
-    dst += take;
-    n -= take;
-  }
+  take_numbers(ctx, n, [&](const uint32_t *x, size_t count) {
+    for (size_t i = 0; i < count; i++) dst[i] = x[i];
+    dst += count;
+  });
 }
 
 // Each byte is the top 8 bits of the next 30-bit number, the best bits of a
 // lagged Fibonacci sequence.
 void orvik_knuth_lfib_random(knuth_lfib_ctx *ctx, size_t n, uint8_t *dst) {
-  while (n > 0) {
-    if (ctx->index == KK) {
-      refill(ctx->x);
-      ctx->index = 0;
-    }
-    size_t take = KK - ctx->index;
-    if (take > n) take = n;
-    const uint32_t *x = ctx->x + ctx->index;
-    for (size_t i = 0; i < take; i++) dst[i] = static_cast<uint8_t>(x[i] >> 22);
-    ctx->index += static_cast<unsigned>(take);
-    dst += take;
-    n -= take;
-  }
+  take_numbers(ctx, n, [&](const uint32_t *x, size_t count) {
+    for (size_t i = 0; i < count; i++) dst[i] = static_cast<uint8_t>(x[i] >> 22);
+    dst += count;
+  });
 }
