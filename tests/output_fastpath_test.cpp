@@ -43,6 +43,20 @@ void in_runs(sexp_output *out, const std::string &data) {
   sexp_put_data(out, static_cast<uint32_t>(data.size()), reinterpret_cast<const uint8_t *>(data.data()));
 }
 
+// Lets the process write no file beyond `bytes` bytes (npos: no limit), so
+// that writes past it fail as on a full device; returns the old limit.
+rlimit limit_file_size(size_t bytes) {
+  rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  if (bytes != std::string::npos) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  return old;
+}
+
 // Writes `data` after the setup with the given writer, split into pieces
 // of the given sizes (the rest in one piece), and reports the column and
 // the flag and what reached the stream, the digest included when hashing.
@@ -53,14 +67,7 @@ outcome write_with(const setup &s, const std::string &data, const std::vector<si
   FILE *stream = std::tmpfile();
   outcome o = run_outcome([&](FILE *report) {
     FILE *f = fdopen(dup(fileno(stream)), "w");
-    rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    if (s.fail_after != std::string::npos) {
-      std::signal(SIGXFSZ, SIG_IGN);
-      rlimit limit = old;
-      limit.rlim_cur = s.fail_after;
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
+    rlimit old = limit_file_size(s.fail_after);
     sexp_output out;
     sexp_output_init(&out, f, s.width, 0);
     uint8_t ctx[512];
@@ -268,14 +275,7 @@ outcome strings_with(const string_setup &s, const std::vector<std::string> &stri
     // touch.
     std::vector<char> area(s.buffer + 64, 'G');
     std::setvbuf(f, area.data(), _IOFBF, s.buffer);
-    rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    if (s.fail_after != std::string::npos) {
-      std::signal(SIGXFSZ, SIG_IGN);
-      rlimit limit = old;
-      limit.rlim_cur = s.fail_after;
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
+    rlimit old = limit_file_size(s.fail_after);
     sexp_output out;
     sexp_output_init(&out, f, 72, 0);
     uint8_t ctx[512];
