@@ -68,31 +68,47 @@ void reference_item(sexp_parser *parser, sexp_compound_token *token, sexp_output
   }
 }
 
-// Runs a whole input through the reference conversion.
-std::string reference_run(const std::string &text, sexp_mode mode, uint32_t width, int prefer_hex) {
-  FILE *in = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+// The converter's records reading `text` from memory and writing to a
+// memory stream, set up in the main loop's order with the first character
+// read; finish() releases them and returns what was written.
+struct memory_run {
+  FILE *in;
   char *buf = nullptr;
   size_t len = 0;
-  FILE *out = open_memstream(&buf, &len);
+  FILE *out;
   sexp_input input;
   sexp_parser parser;
   sexp_compound_token token;
   sexp_output output;
-  sexp_input_init(&input, in);
-  sexp_parse_init(&parser, &input, SEXP_ADVANCED);
-  sexp_compound_token_init(&token);
-  sexp_output_init(&output, out, width, prefer_hex);
-  sexp_get_char(&input);
-  for (sexp_parse(&parser, &token); token.type != SEXP_EOF; sexp_parse(&parser, &token)) {
-    reference_item(&parser, &token, &output, mode, 0);
-    if (mode != SEXP_CANONICAL) sexp_put_newline(&output, 0);
+
+  memory_run(const std::string &text, uint32_t width, int prefer_hex) {
+    in = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+    out = open_memstream(&buf, &len);
+    sexp_input_init(&input, in);
+    sexp_parse_init(&parser, &input, SEXP_ADVANCED);
+    sexp_compound_token_init(&token);
+    sexp_output_init(&output, out, width, prefer_hex);
+    sexp_get_char(&input);
   }
-  sexp_compound_token_clear(&token);
-  std::fclose(out);
-  std::fclose(in);
-  std::string s(buf, len);
-  std::free(buf);
-  return s;
+
+  std::string finish() {
+    sexp_compound_token_clear(&token);
+    std::fclose(out);
+    std::fclose(in);
+    std::string s(buf, len);
+    std::free(buf);
+    return s;
+  }
+};
+
+// Runs a whole input through the reference conversion.
+std::string reference_run(const std::string &text, sexp_mode mode, uint32_t width, int prefer_hex) {
+  memory_run r(text, width, prefer_hex);
+  for (sexp_parse(&r.parser, &r.token); r.token.type != SEXP_EOF; sexp_parse(&r.parser, &r.token)) {
+    reference_item(&r.parser, &r.token, &r.output, mode, 0);
+    if (mode != SEXP_CANONICAL) sexp_put_newline(&r.output, 0);
+  }
+  return r.finish();
 }
 
 std::string trevex_on(const std::string &text, const conv_options &o) {
@@ -167,31 +183,15 @@ TEST(TrevexConvert, ConvertItemConsumesExactlyOneItem) {
   // sexp_convert_item on its own: the parser is left on the item's last
   // token, so the next item follows.
   const std::string text = "(a (b ; c\n d) e) f";
-  FILE *in = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
-  char *buf = nullptr;
-  size_t len = 0;
-  FILE *out = open_memstream(&buf, &len);
-  sexp_input input;
-  sexp_parser parser;
-  sexp_compound_token token;
-  sexp_output output;
-  sexp_input_init(&input, in);
-  sexp_parse_init(&parser, &input, SEXP_ADVANCED);
-  sexp_compound_token_init(&token);
-  sexp_output_init(&output, out, 72, 0);
-  sexp_get_char(&input);
-  sexp_parse(&parser, &token);
-  sexp_convert_item(&parser, &token, &output, SEXP_ADVANCED, 2);
-  EXPECT_EQ(parser.level, 1u);
-  sexp_parse(&parser, &token);
-  EXPECT_EQ(token.type, SEXP_STRING);
-  EXPECT_EQ(std::string(reinterpret_cast<char *>(token.string.contents), token.string.size), "f");
-  sexp_compound_token_clear(&token);
-  std::fclose(out);
-  std::fclose(in);
+  memory_run r(text, 72, 0);
+  sexp_parse(&r.parser, &r.token);
+  sexp_convert_item(&r.parser, &r.token, &r.output, SEXP_ADVANCED, 2);
+  EXPECT_EQ(r.parser.level, 1u);
+  sexp_parse(&r.parser, &r.token);
+  EXPECT_EQ(r.token.type, SEXP_STRING);
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(r.token.string.contents), r.token.string.size), "f");
   // The indentation given applies to the item's own lines.
-  EXPECT_EQ(std::string(buf, len), "(a (b ; c\n      d)\n   e)");
-  std::free(buf);
+  EXPECT_EQ(r.finish(), "(a (b ; c\n      d)\n   e)");
 }
 
 }  // namespace
