@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "stream_support.hpp"
 #include "fastpath_outcome.hpp"
 #include "input.hpp"
 #include "input_internal.hpp"
@@ -120,13 +121,6 @@ void expect_same(const scenario &s, const std::string &what) {
   outcome slow = read_with(s, read_one_byte_at_a_time);
   outcome fast = read_with(s, fast_reader);
   EXPECT_EQ(fast, slow) << what;
-}
-
-std::string random_bytes(size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::string s(n, '\0');
-  for (auto &c : s) c = static_cast<char>(gen());
-  return s;
 }
 
 std::string base64(const std::string &bytes) {

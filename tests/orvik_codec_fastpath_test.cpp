@@ -8,18 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "stream_support.hpp"
 #include "orvik/armor.hpp"
 #include "orvik/base16.hpp"
 #include "orvik/base64.hpp"
 
 namespace {
-
-std::string random_bytes(size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::string s(n, '\0');
-  for (auto &c : s) c = static_cast<char>(gen());
-  return s;
-}
 
 const uint8_t *bytes(const std::string &s) { return reinterpret_cast<const uint8_t *>(s.data()); }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "stream_support.hpp"
 #include "fastpath_outcome.hpp"
 #include "orvik/base16.hpp"
 #include "orvik/base64.hpp"
@@ -99,13 +100,6 @@ void expect_same(const setup &s, const std::string &data, const std::string &wha
   outcome slow = write_with(s, data, pieces, per_byte);
   outcome fast = write_with(s, data, pieces, in_runs);
   EXPECT_EQ(fast, slow) << what;
-}
-
-std::string random_bytes(size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::string s(n, '\0');
-  for (auto &c : s) c = static_cast<char>(gen());
-  return s;
 }
 
 // Lengths at the edges of the 3072-byte blocks the codec is fed and of the
