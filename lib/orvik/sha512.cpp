@@ -9,6 +9,7 @@
 #include "hash_block.hpp"
 #include "sha2.hpp"
 #include "sha_compress.hpp"
+#include "thunk.hpp"
 
 // Section 4.2.3.
 alignas(64) constexpr uint64_t orvik_sha512_k[80] = {
@@ -135,18 +136,6 @@ void set_state(orvik_sha512_ctx *ctx, const uint64_t (&iv)[8]) {
   ctx->count = 0;
 }
 
-void sha384_init_thunk(void *ctx) { orvik_sha384_init(static_cast<orvik_sha512_ctx *>(ctx)); }
-void sha512_init_thunk(void *ctx) { orvik_sha512_init(static_cast<orvik_sha512_ctx *>(ctx)); }
-void sha512_update_thunk(void *ctx, uint32_t length, const uint8_t *data) {
-  orvik_sha512_update(static_cast<orvik_sha512_ctx *>(ctx), length, data);
-}
-void sha384_digest_thunk(void *ctx, uint32_t length, uint8_t *dst) {
-  orvik_sha384_digest(static_cast<orvik_sha512_ctx *>(ctx), length, dst);
-}
-void sha512_digest_thunk(void *ctx, uint32_t length, uint8_t *dst) {
-  orvik_sha512_digest(static_cast<orvik_sha512_ctx *>(ctx), length, dst);
-}
-
 }  // namespace
 
 void orvik_sha512_compress_portable(uint64_t state[8], const uint8_t *data, size_t blocks) {
@@ -197,10 +186,12 @@ void orvik_sha512_digest(orvik_sha512_ctx *ctx, uint32_t length, uint8_t *dst) {
 
 const orvik_hash orvik_sha384 = {
     "sha384",          sizeof(orvik_sha512_ctx), ORVIK_SHA384_DIGEST_SIZE, ORVIK_SHA512_BLOCK_SIZE,
-    sha384_init_thunk, sha512_update_thunk,      sha384_digest_thunk,
+    orvik_thunk<orvik_sha384_init>::call, orvik_thunk<orvik_sha512_update>::call,
+    orvik_thunk<orvik_sha384_digest>::call,
 };
 
 const orvik_hash orvik_sha512 = {
     "sha512",          sizeof(orvik_sha512_ctx), ORVIK_SHA512_DIGEST_SIZE, ORVIK_SHA512_BLOCK_SIZE,
-    sha512_init_thunk, sha512_update_thunk,      sha512_digest_thunk,
+    orvik_thunk<orvik_sha512_init>::call, orvik_thunk<orvik_sha512_update>::call,
+    orvik_thunk<orvik_sha512_digest>::call,
 };
