@@ -199,4 +199,34 @@ TEST(ReaderRuns, GeneratedExpressions) {
   }
 }
 
+TEST(ReaderRuns, CodedStrings) {
+  // Hexadecimal and base64 strings decoded a block at a time: white space
+  // and padding inside, texts longer than a block, an invalid character
+  // early, late and right after a block, the end of input inside, and
+  // memory that runs out inside the decoded bytes.
+  std::string long_hex, long_b64;
+  for (int i = 0; i < 700; i++) long_hex += "0123456789abcdef"[i % 16];
+  for (int i = 0; i < 1000; i++) long_b64 += "QUJD"[i % 4];
+  const std::vector<std::string> inputs = {
+      "(#61 62\n63# |YW Jj\r\nZA==|)",
+      "(#" + long_hex + "# |" + long_b64 + "|)",
+      "(#6g62#)",
+      "(#" + long_hex.substr(0, 255) + "x#)",
+      "(#" + long_hex.substr(0, 256) + "x#)",
+      "(#" + long_hex.substr(0, 300) + "x#)",
+      "(|" + long_b64.substr(0, 256) + "!|)",
+      "(|YWJj=|)",
+      "(|YQ==YQ==|)",
+      "(#616",
+      "(|" + long_b64,
+      "(#6#)",
+  };
+  for (const std::string &input : inputs) {
+    expect_same({}, input, "coded " + input.substr(0, 40));
+    run_setup s;
+    s.memory = 200;
+    expect_same(s, input, "coded, memory limit, " + input.substr(0, 40), {1, 3, 100000});
+  }
+}
+
 }  // namespace

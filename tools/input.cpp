@@ -2,6 +2,7 @@
 // input_internal.hpp.
 #include "input.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cerrno>
@@ -330,12 +331,34 @@ void get_coded_string_length(sexp_input *input, uint32_t length, orvik_buffer *s
 
 // "#...#" and "|...|": every decoded byte up to the terminator. Called on
 // the marker, which is also the terminator; leaves the byte after it
-// current.
+// current. The raw characters that the stream holds at once, up to the
+// terminator, are decoded a block at a time, exactly as one at a time: the
+// codec takes them in the same order and reports an invalid one after the
+// bytes before it are appended. The character after such a run (the
+// terminator, or the first of the stream's next block) takes the one-byte
+// path.
 void get_coded_string(sexp_input *input, orvik_buffer *string, const orvik_armor *coding) {
   sexp_input_start_coding(input, coding, input->c);
+  FILE *f = input->f;
   // End of input cannot end this loop: inside a region it is fatal.
-  for (advance(input); input->ctype == SEXP_NORMAL_CHAR; advance(input))
+  for (;;) {
+    buffered_bytes w = buffered(f);
+    const uint8_t *end = static_cast<const uint8_t *>(std::memchr(w.begin, input->terminator, w.end - w.begin));
+    if (!end) end = w.end;
+    for (const uint8_t *p = w.begin; p < end;) {
+      uint8_t decoded[256];
+      uint32_t chars = static_cast<uint32_t>(std::min<size_t>(end - p, sizeof decoded));
+      uint32_t done = sizeof decoded;
+      int ok = coding->decode_update(&input->state, &done, decoded, chars, p);
+      push_run(string, decoded, done);
+      check_coded_data(ok);
+      p += chars;
+    }
+    take_buffered(f, end - w.begin);
+    advance(input);
+    if (input->ctype != SEXP_NORMAL_CHAR) break;
     push(input, string);
+  }
   sexp_input_end_coding(input);
   advance(input);
 }

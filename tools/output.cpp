@@ -104,25 +104,35 @@ void sexp_output_hash_init(sexp_output *output, const orvik_hash *hash, void *ct
   hash->init(ctx);
 }
 
-void sexp_put_char(sexp_output *output, uint8_t c) {
-  if (output->coding) {
-    uint8_t encoded[2];
-    uint32_t done = output->coding->encode_update(&output->base64, encoded, 1, &c);
-    assert(done <= sizeof encoded);
-    for (uint32_t i = 0; i < done; i++) {
-      // Wrap before a character, never after the last one; every line of
-      // the region gets at least ten characters, however far right it began
-      // (the sum cannot overflow: the column fits in 32 bits, the sum in 64).
-      if (output->line_width && output->pos >= output->line_width &&
-          output->pos >= uint64_t{output->coding_indent} + 10)
-        sexp_put_newline(output, output->coding_indent);
-      sexp_put_raw_char(output, encoded[i]);
-    }
-  } else if (output->hash) {
-    output->hash->update(output->ctx, 1, &c);
-  } else {
-    sexp_put_raw_char(output, c);
+// sexp_put_char inside a region: the encoded characters, each wrapped by
+// the line rule. Out of line, like the hash's call below, so that a plain
+// character costs no stack frame.
+[[gnu::noinline]] static void put_coded_char(sexp_output *output, uint8_t c) {
+  uint8_t encoded[2];
+  uint32_t done = output->coding->encode_update(&output->base64, encoded, 1, &c);
+  assert(done <= sizeof encoded);
+  for (uint32_t i = 0; i < done; i++) {
+    // Wrap before a character, never after the last one; every line of
+    // the region gets at least ten characters, however far right it began
+    // (the sum cannot overflow: the column fits in 32 bits, the sum in 64).
+    if (output->line_width && output->pos >= output->line_width &&
+        output->pos >= uint64_t{output->coding_indent} + 10)
+      sexp_put_newline(output, output->coding_indent);
+    sexp_put_raw_char(output, encoded[i]);
   }
+}
+
+[[gnu::noinline]] static void put_hashed_char(sexp_output *output, uint8_t c) {
+  output->hash->update(output->ctx, 1, &c);
+}
+
+void sexp_put_char(sexp_output *output, uint8_t c) {
+  if (output->coding)
+    put_coded_char(output, c);
+  else if (output->hash)
+    put_hashed_char(output, c);
+  else
+    sexp_put_raw_char(output, c);
 }
 
 // A run of bytes straight to the stream, as that many sexp_put_raw_char.
