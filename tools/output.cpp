@@ -358,32 +358,43 @@ static inline size_t length_digits(uint32_t length) {
 // into the stream's buffer, when nothing is encoded or hashed and the
 // stream has room for the whole of it: the same bytes that put_plain would
 // copy there from a staging buffer, with one copy fewer. False, having
-// written nothing, otherwise.
-static inline bool put_canonical_buffered(sexp_output *output, const uint8_t *s, uint32_t size) {
+// written nothing, otherwise. A string of at most 16 bytes whose buffer
+// holds at least 16 is copied as 16 bytes at once when the stream has room
+// for them too: the bytes past the string land beyond the stream's write
+// position, where the next write covers them, so only the string's own
+// bytes are ever written out.
+static inline bool put_canonical_buffered(sexp_output *output, const orvik_buffer *string) {
 #ifdef __GLIBC__
   FILE *f = output->f;
   if (output->coding || output->hash) return false;
-  // At most 10 digits and the colon before the bytes.
-  if (static_cast<size_t>(f->_IO_write_end - f->_IO_write_ptr) < size_t{size} + 11) return false;
+  const uint8_t *s = string->contents;
+  const uint32_t size = static_cast<uint32_t>(string->size);
+  // At most 10 digits and the colon before the bytes, and the 16 bytes of
+  // the short copy.
+  const size_t room = static_cast<size_t>(f->_IO_write_end - f->_IO_write_ptr);
+  if (room < size_t{size} + 11 + 16) return false;
   uint8_t *p = reinterpret_cast<uint8_t *>(f->_IO_write_ptr);
-  const size_t digits = length_digits(size);
-  uint8_t *colon = p + digits;
-  format_length(size, colon);
-  *colon = ':';
-  if (size <= 16) {
-    for (uint32_t i = 0; i < size; i++) colon[1 + i] = s[i];
+  uint8_t *colon;
+  if (size < 10) {
+    p[0] = static_cast<uint8_t>('0' + size);
+    colon = p + 1;
   } else {
-    std::memcpy(colon + 1, s, size);
+    colon = p + length_digits(size);
+    format_length(size, colon);
   }
-  const size_t n = digits + 1 + size;
+  *colon = ':';
+  if (size <= 16 && string->alloc >= 16)
+    std::memcpy(colon + 1, s, 16);
+  else if (size)
+    std::memcpy(colon + 1, s, size);
+  const size_t n = colon + 1 + size - p;
   f->_IO_write_ptr += n;
   output->pos += static_cast<uint32_t>(n);
   output->soft_newline = 0;
   return true;
 #else
   (void)output;
-  (void)s;
-  (void)size;
+  (void)string;
   return false;
 #endif
 }
@@ -466,7 +477,7 @@ static inline bool put_canonical_buffered(sexp_output *output, const uint8_t *s,
 // sexp_put_string in the canonical form, which needs no look at the bytes.
 [[gnu::noinline]] static void put_string_canonical(sexp_output *output, sexp_mode mode,
                                                    const orvik_buffer *string) {
-  if (!put_canonical_buffered(output, string->contents, static_cast<uint32_t>(string->size)))
+  if (!put_canonical_buffered(output, string))
     put_string_formatted(output, mode, string);
 }
 
