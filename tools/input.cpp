@@ -120,16 +120,23 @@ void take_run_slow(FILE *f, orvik_buffer *string, const uint8_t *p, size_t n) {
   }
 }
 
-// take_run_slow, with short runs that fit in the buffer copied inline.
-inline void take_run(FILE *f, orvik_buffer *string, const uint8_t *p, size_t n) {
-  if (n <= 16 && string->alloc - string->size >= n) {
+// take_run_slow on the first n bytes of the window w, with short runs
+// copied inline: when the window and the buffer both have 16 bytes from
+// there, as 16 bytes at once. The bytes past the run land beyond the
+// string's size, where the next byte of the string overwrites them.
+inline void take_run(FILE *f, orvik_buffer *string, buffered_bytes w, size_t n) {
+  const size_t room = string->alloc - string->size;
+  if (n <= 16 && room >= 16 && w.end - w.begin >= 16) {
+    std::memcpy(string->contents + string->size, w.begin, 16);
+  } else if (n <= 16 && room >= n) {
     uint8_t *dst = string->contents + string->size;
-    for (size_t i = 0; i < n; i++) dst[i] = p[i];
-    string->size += n;
-    take_buffered(f, n);
+    for (size_t i = 0; i < n; i++) dst[i] = w.begin[i];
   } else {
-    take_run_slow(f, string, p, n);
+    take_run_slow(f, string, w.begin, n);
+    return;
   }
+  string->size += n;
+  take_buffered(f, n);
 }
 
 // Both the codec's per-byte check and its final check report here.
@@ -295,7 +302,7 @@ void get_verbatim(sexp_input *input, uint32_t length, orvik_buffer *string) {
     buffered_bytes w = buffered(input->f);
     if (static_cast<size_t>(w.end - w.begin) >= take) {
       // All of it is buffered: what fread would copy, without the call.
-      take_run(input->f, string, w.begin, take);
+      take_run(input->f, string, w, take);
       length -= static_cast<uint32_t>(take);
       continue;
     }
@@ -360,6 +367,24 @@ void get_coded_string(sexp_input *input, orvik_buffer *string, const orvik_armor
     push(input, string);
   }
   sexp_input_end_coding(input);
+  advance(input);
+}
+
+// "...": sexp_get_quoted_char, with the plain characters taken inline: the
+// run of them that the stream holds at once, then one at a time up to the
+// next quote or backslash. Leaves the byte after the closing quote
+// current. Out of line, so that sexp_get_string passes the other kinds on
+// without a stack frame.
+[[gnu::noinline]] void get_quoted_string(sexp_input *input, orvik_buffer *string) {
+  for (;;) {
+    if (!input->coding) {
+      buffered_bytes w = buffered(input->f);
+      take_run(input->f, string, w, scan_until(w.begin, w.end, QUOTE_SPECIAL) - w.begin);
+    }
+    uint8_t c = advance_required(input);
+    if ((c == '"' || c == '\\') && !quoted_char(input, c)) break;
+    push(input, string);
+  }
   advance(input);
 }
 
@@ -460,19 +485,7 @@ void sexp_get_string(sexp_input *input, orvik_buffer *string) {
 
   switch (input->c) {
     case '"':
-      // sexp_get_quoted_char, with the plain characters taken inline: the
-      // run of them that the stream holds at once, then one at a time up to
-      // the next quote or backslash.
-      for (;;) {
-        if (!input->coding) {
-          buffered_bytes w = buffered(input->f);
-          take_run(input->f, string, w.begin, scan_until(w.begin, w.end, QUOTE_SPECIAL) - w.begin);
-        }
-        uint8_t c = advance_required(input);
-        if ((c == '"' || c == '\\') && !quoted_char(input, c)) break;
-        push(input, string);
-      }
-      advance(input);
+      get_quoted_string(input, string);
       break;
     case '#':
       get_coded_string(input, string, &orvik_base16);
@@ -498,7 +511,7 @@ void sexp_get_token_string(sexp_input *input, orvik_buffer *string) {
     push(input, string);
     buffered_bytes w = buffered(f);
     const uint8_t *end = scan_until(w.begin, w.end, NOT_TOKEN);
-    take_run(f, string, w.begin, end - w.begin);
+    take_run(f, string, w, end - w.begin);
     if (end < w.end) {
       // The character after the token is buffered too: take it as getc
       // would.
@@ -521,7 +534,7 @@ void sexp_get_comment(sexp_input *input, orvik_buffer *string) {
     push(input, string);
     buffered_bytes w = buffered(input->f);
     const uint8_t *end = static_cast<const uint8_t *>(std::memchr(w.begin, '\n', w.end - w.begin));
-    take_run(input->f, string, w.begin, (end ? end : w.end) - w.begin);
+    take_run(input->f, string, w, (end ? end : w.end) - w.begin);
     read_raw(input);
   } while (input->ctype == SEXP_NORMAL_CHAR && input->c != '\n');
   input->token = SEXP_COMMENT;

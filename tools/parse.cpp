@@ -47,6 +47,27 @@ void *string_realloc(void *ctx, void *block, size_t length) {
   return p;
 }
 
+// The rest of a display hint after its "[": the hint, the "]" and the
+// string it applies to. Out of line, like the end of a region below, so
+// that the common tokens pass through sexp_parse without the stack frame
+// these calls need.
+[[gnu::noinline]] void parse_display(sexp_parser *parser, sexp_compound_token *token) {
+  sexp_check_token(parser, SEXP_STRING, &token->display);
+  sexp_check_token(parser, SEXP_DISPLAY_END, &token->display);
+  sexp_check_token(parser, SEXP_STRING, &token->string);
+  token->type = SEXP_DISPLAY;
+}
+
+// An element just completed at the region's level is its whole
+// expression: the region must end here. The end token leaves the string
+// buffer as it is.
+[[gnu::noinline]] void parse_region_end(sexp_parser *parser, sexp_compound_token *token) {
+  sexp_check_token(parser, SEXP_CODING_END, &token->string);
+  assert(parser->transport != 0 && parser->transport == parser->level);
+  parser->level--;
+  parser->transport = 0;
+}
+
 }  // namespace
 
 void sexp_compound_token_init(sexp_compound_token *token) {
@@ -93,10 +114,7 @@ void sexp_parse(sexp_parser *parser, sexp_compound_token *token) {
         return;
 
       case SEXP_DISPLAY_START:
-        sexp_check_token(parser, SEXP_STRING, &token->display);
-        sexp_check_token(parser, SEXP_DISPLAY_END, &token->display);
-        sexp_check_token(parser, SEXP_STRING, &token->string);
-        token->type = SEXP_DISPLAY;
+        parse_display(parser, token);
         break;
 
       case SEXP_STRING:
@@ -125,15 +143,7 @@ void sexp_parse(sexp_parser *parser, sexp_compound_token *token) {
         std::abort();
     }
 
-    // An element just completed at the region's level is its whole
-    // expression: the region must end here. The end token leaves the
-    // string buffer as it is.
-    if (parser->level == parser->transport) {
-      sexp_check_token(parser, SEXP_CODING_END, &token->string);
-      assert(parser->transport != 0 && parser->transport == parser->level);
-      parser->level--;
-      parser->transport = 0;
-    }
+    if (parser->level == parser->transport) parse_region_end(parser, token);
     return;
   }
 }

@@ -46,8 +46,6 @@ int orvik_buffer_grow(orvik_buffer *buffer, size_t length) {
   return 1;
 }
 
-void orvik_buffer_reset(orvik_buffer *buffer) { buffer->size = 0; }
-
 void orvik_buffer_clear(orvik_buffer *buffer) {
   if (buffer->contents) buffer->realloc(buffer->realloc_ctx, buffer->contents, 0);
   buffer->contents = nullptr;

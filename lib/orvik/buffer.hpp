@@ -33,8 +33,9 @@ void orvik_buffer_init_realloc(orvik_buffer *buffer, void *realloc_ctx, orvik_re
 // Returns 0, leaving the buffer as it was, when memory is short or the size
 // would pass UINT32_MAX (every length the tools handle is 32-bit).
 int orvik_buffer_grow(orvik_buffer *buffer, size_t length);
-// Empties the buffer, keeping its storage.
-void orvik_buffer_reset(orvik_buffer *buffer);
+// Empties the buffer, keeping its storage. Inline: readers call it for
+// every string they read.
+inline void orvik_buffer_reset(orvik_buffer *buffer) { buffer->size = 0; }
 // Frees the storage; the buffer is empty afterwards.
 void orvik_buffer_clear(orvik_buffer *buffer);
 
