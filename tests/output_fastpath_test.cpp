@@ -342,4 +342,57 @@ TEST(PutStringRuns, EveryFormAgainstOneByteAtATime) {
     }
 }
 
+// sexp_put_newline as one sexp_put_char a byte, for a stream that is
+// neither encoded nor hashed.
+void newline_one_byte_at_a_time(sexp_output *out, uint32_t indent) {
+  if (out->soft_newline) {
+    out->soft_newline = 0;
+    return;
+  }
+  sexp_put_char(out, '\n');
+  for (uint32_t i = 0; i < indent; i++) sexp_put_char(out, ' ');
+  out->pos = indent;
+}
+
+// Line breaks with indentations around the lengths the writer takes in one
+// run, after a few characters and now and then a soft break, on a stream
+// with the given buffer; reports as strings_with does.
+outcome newlines_with(size_t buffer, size_t fail_after, bool reference) {
+  FILE *stream = std::tmpfile();
+  outcome o = run_outcome([&](FILE *report) {
+    FILE *f = fdopen(dup(fileno(stream)), "w");
+    std::vector<char> area(buffer + 64, 'G');
+    std::setvbuf(f, area.data(), _IOFBF, buffer);
+    rlimit old = limit_file_size(fail_after);
+    sexp_output out;
+    sexp_output_init(&out, f, 72, 0);
+    unsigned n = 0;
+    for (uint32_t indent : {0u, 1u, 2u, 15u, 16u, 17u, 63u, 64u, 78u, 79u, 80u, 81u, 200u, 3u}) {
+      for (unsigned i = 0; i < n % 7; i++) sexp_put_char(&out, 'x');
+      if (n++ % 4 == 0) sexp_put_soft_newline(&out, indent);
+      if (reference)
+        newline_one_byte_at_a_time(&out, indent);
+      else
+        sexp_put_newline(&out, indent);
+      sexp_put_char(&out, 'y');
+      std::fprintf(report, "pos %u soft %d\n", out.pos, out.soft_newline);
+    }
+    std::fflush(f);
+    setrlimit(RLIMIT_FSIZE, &old);
+    if (std::string(area.begin() + buffer, area.end()) != std::string(64, 'G'))
+      std::fprintf(report, "written past the stream's buffer\n");
+    std::fclose(f);
+  });
+  o.report += "stream:" + slurp(stream);
+  std::fclose(stream);
+  return o;
+}
+
+TEST(PutNewlineRuns, LineBreaksAgainstOneByteAtATime) {
+  for (size_t buffer : {size_t{1}, size_t{7}, size_t{16}, size_t{27}, size_t{64}, size_t{100}, size_t{4096}})
+    for (size_t fail_after : {std::string::npos, size_t{0}, size_t{1}, size_t{50}, size_t{101}, size_t{300}})
+      EXPECT_EQ(newlines_with(buffer, fail_after, false), newlines_with(buffer, fail_after, true))
+          << "buffer " << buffer << " failing after " << fail_after;
+}
+
 }  // namespace

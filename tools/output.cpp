@@ -17,12 +17,19 @@
 // flush or to flag an error only when it is full, so the bytes and every
 // outcome of a later write are the same. A line-buffered or unbuffered
 // stream shows no room, so that every byte of it takes the library's path.
-static inline bool put_buffered(FILE *f, const uint8_t *data, size_t n) {
+// `readable` bytes may be read at data (at least n): a short run is copied
+// as 16 bytes at once when that many may be read and the room holds them;
+// the bytes past the run land beyond the write position, where the next
+// write covers them, so only the run's own bytes are ever written out.
+static inline bool put_buffered(FILE *f, const uint8_t *data, size_t n, size_t readable) {
 #ifdef __GLIBC__
-  if (static_cast<size_t>(f->_IO_write_end - f->_IO_write_ptr) < n) return false;
+  const size_t room = static_cast<size_t>(f->_IO_write_end - f->_IO_write_ptr);
+  if (room < n) return false;
   char *p = f->_IO_write_ptr;
-  // Most runs are a few bytes: a loop costs less than the call.
-  if (n <= 16) {
+  if (n <= 16 && readable >= 16 && room >= 16) {
+    std::memcpy(p, data, 16);
+  } else if (n <= 16) {
+    // Most runs are a few bytes: a loop costs less than the call.
     for (size_t i = 0; i < n; i++) p[i] = static_cast<char>(data[i]);
   } else {
     std::memcpy(p, data, n);
@@ -33,6 +40,7 @@ static inline bool put_buffered(FILE *f, const uint8_t *data, size_t n) {
   (void)f;
   (void)data;
   (void)n;
+  (void)readable;
   return false;
 #endif
 }
@@ -138,7 +146,7 @@ void sexp_put_char(sexp_output *output, uint8_t c) {
 // A run of bytes straight to the stream, as that many sexp_put_raw_char.
 static void put_raw_run(sexp_output *output, const uint8_t *data, size_t length) {
   if (length == 0) return;
-  if (!put_buffered(output->f, data, length) && !write_bytes(output->f, data, length))
+  if (!put_buffered(output->f, data, length, length) && !write_bytes(output->f, data, length))
     write_failed();
   // The column counts modulo 2^32, as one increment a byte would.
   output->pos += static_cast<uint32_t>(length);
@@ -235,9 +243,24 @@ void sexp_put_data(sexp_output *output, uint32_t length, const uint8_t *data) {
   }
 }
 
+// A line break and the indentation of most lines, for one run.
+static constexpr std::array<uint8_t, 80> newline_spaces = [] {
+  std::array<uint8_t, 80> t{};
+  t.fill(' ');
+  t[0] = '\n';
+  return t;
+}();
+
 void sexp_put_newline(sexp_output *output, uint32_t indent) {
   if (output->soft_newline) {
     output->soft_newline = 0;
+    return;
+  }
+  // The break and the spaces as one run into the stream's buffer, as one
+  // sexp_put_raw_char each when they fit there.
+  if (indent < newline_spaces.size() &&
+      put_buffered(output->f, newline_spaces.data(), 1 + indent, newline_spaces.size())) {
+    output->pos = indent;
     return;
   }
   sexp_put_raw_char(output, '\n');
@@ -337,8 +360,8 @@ static const std::array<uint8_t, 256> string_class = [] {
 // hashed: straight into the stream's buffer when they fit, as one
 // sexp_put_raw_char each. False, having written nothing, when they must
 // take sexp_put_data.
-static inline bool put_plain(sexp_output *output, const uint8_t *data, size_t length) {
-  if (output->coding || output->hash || !put_buffered(output->f, data, length)) return false;
+static inline bool put_plain(sexp_output *output, const uint8_t *data, size_t length, size_t readable) {
+  if (output->coding || output->hash || !put_buffered(output->f, data, length, readable)) return false;
   output->pos += static_cast<uint32_t>(length);
   output->soft_newline = 0;
   return true;
@@ -425,7 +448,7 @@ static inline bool put_canonical_buffered(sexp_output *output, const orvik_buffe
     size_t prefix = colon + 1 - begin;
     if (size <= 16) {
       for (uint32_t i = 0; i < size; i++) colon[1 + i] = s[i];
-      if (!put_plain(output, begin, prefix + size)) sexp_put_data(output, static_cast<uint32_t>(prefix + size), begin);
+      if (!put_plain(output, begin, prefix + size, text + sizeof text - begin)) sexp_put_data(output, static_cast<uint32_t>(prefix + size), begin);
       return;
     }
     sexp_put_data(output, static_cast<uint32_t>(prefix), begin);
@@ -439,14 +462,14 @@ static inline bool put_canonical_buffered(sexp_output *output, const orvik_buffe
   for (uint32_t i = 0; i < size; i++) kind |= string_class[s[i]];
 
   if (!(kind & NOT_TOKEN)) {
-    if (!put_plain(output, s, size)) sexp_put_data(output, size, s);
+    if (!put_plain(output, s, size, string->alloc)) sexp_put_data(output, size, s);
   } else if (!(kind & (NOT_QUOTABLE | ESCAPED)) && size <= 62) {
     // A short string without escapes, with its quotes, in one run.
     uint8_t text[64];
     text[0] = '"';
     std::memcpy(text + 1, s, size);
     text[size + 1] = '"';
-    if (!put_plain(output, text, size + 2)) sexp_put_data(output, size + 2, text);
+    if (!put_plain(output, text, size + 2, sizeof text)) sexp_put_data(output, size + 2, text);
   } else if (!(kind & NOT_QUOTABLE)) {
     sexp_put_char(output, '"');
     // Runs of bytes written as they are, between the escaped ones.
