@@ -459,7 +459,11 @@ static inline bool put_canonical_buffered(sexp_output *output, const orvik_buffe
   // One pass: a leading digit would be read back as a length prefix, and
   // every byte may rule out the token or the quoted form.
   uint8_t kind = s[0] >= '0' && s[0] <= '9' ? NOT_TOKEN : 0;
-  for (uint32_t i = 0; i < size; i++) kind |= string_class[s[i]];
+  uint32_t i = 0;
+  // Four bytes a round: the lookups are independent of one another.
+  for (; i + 4 <= size; i += 4)
+    kind |= string_class[s[i]] | string_class[s[i + 1]] | string_class[s[i + 2]] | string_class[s[i + 3]];
+  for (; i < size; i++) kind |= string_class[s[i]];
 
   if (!(kind & NOT_TOKEN)) {
     if (!put_plain(output, s, size, string->alloc)) sexp_put_data(output, size, s);
