@@ -90,6 +90,13 @@ const std::array<uint8_t, 256> char_class = [] {
 // The first byte in [p, end) whose class has one of the bits of `stop`,
 // or end.
 inline const uint8_t *scan_until(const uint8_t *p, const uint8_t *end, uint8_t stop) {
+  // Four bytes a round while that many are left, one bound test for them.
+  for (; end - p >= 4; p += 4) {
+    if (char_class[p[0]] & stop) return p;
+    if (char_class[p[1]] & stop) return p + 1;
+    if (char_class[p[2]] & stop) return p + 2;
+    if (char_class[p[3]] & stop) return p + 3;
+  }
   while (p < end && !(char_class[*p] & stop)) p++;
   return p;
 }
