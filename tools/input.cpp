@@ -87,6 +87,33 @@ const std::array<uint8_t, 256> char_class = [] {
   return t;
 }();
 
+// What a token that starts with each byte is: a digit starts a length
+// prefix, white space is skipped, and every byte without a kind of its
+// own starts an advanced string.
+enum : uint8_t {
+  START_STRING,
+  START_LENGTH,
+  START_LIST,
+  START_LIST_END,
+  START_DISPLAY,
+  START_DISPLAY_END,
+  START_TRANSPORT,
+  START_WHITE,
+  START_COMMENT,
+};
+constexpr std::array<uint8_t, 256> token_starts = [] {
+  std::array<uint8_t, 256> t{};
+  for (unsigned c = '0'; c <= '9'; c++) t[c] = START_LENGTH;
+  t['('] = START_LIST;
+  t[')'] = START_LIST_END;
+  t['['] = START_DISPLAY;
+  t[']'] = START_DISPLAY_END;
+  t['{'] = START_TRANSPORT;
+  for (unsigned c : {' ', '\t', '\n', '\r'}) t[c] = START_WHITE;
+  t[';'] = START_COMMENT;
+  return t;
+}();
+
 // The first byte in [p, end) whose class has one of the bits of `stop`,
 // or end.
 inline const uint8_t *scan_until(const uint8_t *p, const uint8_t *end, uint8_t stop) {
@@ -551,11 +578,11 @@ int sexp_get_quoted_char(sexp_input *input) { return quoted_char(input, advance_
 
 void sexp_get_token(sexp_input *input, sexp_mode mode, orvik_buffer *string) {
   for (;;) {
-    if (input->ctype == SEXP_EOF_CHAR) {
-      input->token = SEXP_EOF;
-      return;
-    }
-    if (input->ctype == SEXP_END_CHAR) {
+    if (input->ctype != SEXP_NORMAL_CHAR) {
+      if (input->ctype == SEXP_EOF_CHAR) {
+        input->token = SEXP_EOF;
+        return;
+      }
       // The "}" of the open transport region.
       input->token = SEXP_CODING_END;
       sexp_input_end_coding(input);
@@ -563,37 +590,35 @@ void sexp_get_token(sexp_input *input, sexp_mode mode, orvik_buffer *string) {
       return;
     }
 
-    switch (input->c) {
-      case '0': case '1': case '2': case '3': case '4':
-      case '5': case '6': case '7': case '8': case '9':
+    const uint8_t start = token_starts[input->c];
+    if (start > START_COMMENT) __builtin_unreachable();
+    switch (start) {
+      case START_LENGTH:
         sexp_get_string_length(input, mode, string);
         return;
-      case '(':
+      case START_LIST:
         input->token = SEXP_LIST_START;
         advance(input);
         return;
-      case ')':
+      case START_LIST_END:
         input->token = SEXP_LIST_END;
         advance(input);
         return;
-      case '[':
+      case START_DISPLAY:
         input->token = SEXP_DISPLAY_START;
         advance(input);
         return;
-      case ']':
+      case START_DISPLAY_END:
         input->token = SEXP_DISPLAY_END;
         advance(input);
         return;
-      case '{':
+      case START_TRANSPORT:
         if (mode == SEXP_CANONICAL) die("Unexpected transport data in canonical mode.\n");
         sexp_input_start_coding(input, &orvik_base64, '}');
         input->token = SEXP_TRANSPORT_START;
         advance(input);
         return;
-      case ' ':
-      case '\t':
-      case '\n':
-      case '\r':
+      case START_WHITE:
         if (mode == SEXP_CANONICAL) die("Whitespace encountered in canonical mode.\n");
         if (!input->coding) {
           // The rest of a run of white space, as far as the stream holds it.
@@ -602,11 +627,11 @@ void sexp_get_token(sexp_input *input, sexp_mode mode, orvik_buffer *string) {
         }
         advance(input);
         continue;
-      case ';':
+      case START_COMMENT:
         if (mode == SEXP_CANONICAL) die("Comment encountered in canonical mode.\n");
         sexp_get_comment(input, string);
         return;
-      default:
+      case START_STRING:
         if (mode != SEXP_ADVANCED) die("Encountered advanced string in canonical mode.\n");
         sexp_get_string(input, string);
         return;
