@@ -29,6 +29,7 @@ namespace {
 
 typedef uint64_t u64x2 __attribute__((vector_size(16)));
 typedef uint64_t u64x4 __attribute__((vector_size(32)));
+typedef uint8_t u8x16 __attribute__((vector_size(16)));
 typedef uint8_t u8x32 __attribute__((vector_size(32)));
 
 // W[t] + K[t] of the two blocks of a pair: for even t, the four words
@@ -48,12 +49,16 @@ template <int S>
                                                  const uint8_t *first, const uint8_t *second) {
   constexpr int g = S % 8;
   if constexpr (S < 8) {
-    u8x32 bytes;
-    std::memcpy(&bytes, first + 16 * S, 16);
-    std::memcpy(reinterpret_cast<uint8_t *>(&bytes) + 16, second + 16 * S, 16);
-    bytes = __builtin_shufflevector(bytes, bytes, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9,
-                                    8, 23, 22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25,
-                                    24);
+    // Two 128-bit loads joined in registers. Copying both halves into
+    // one 256-bit variable goes through the stack, and a 256-bit load of
+    // two 128-bit stores cannot take its bytes from the store buffer: it
+    // waits until both stores have reached the cache.
+    u8x16 lo, hi;
+    std::memcpy(&lo, first + 16 * S, 16);
+    std::memcpy(&hi, second + 16 * S, 16);
+    const u8x32 bytes =
+        __builtin_shufflevector(lo, hi, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 23,
+                                22, 21, 20, 19, 18, 17, 16, 31, 30, 29, 28, 27, 26, 25, 24);
     std::memcpy(&w[g], &bytes, sizeof bytes);
   } else {
     // W[t-15] is the high word of w[g] with the low word of the next, in
