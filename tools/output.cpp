@@ -422,49 +422,25 @@ static inline bool put_canonical_buffered(sexp_output *output, const orvik_buffe
 #endif
 }
 
-// sexp_put_string without the canonical form's fast path. Kept out of
-// line, so that the fast path runs without this part's stack frame.
-[[gnu::noinline]] static void put_string_formatted(sexp_output *output, sexp_mode mode,
-                                                   const orvik_buffer *string) {
-  const uint8_t *s = string->contents;
-  const uint32_t size = static_cast<uint32_t>(string->size);
-  if (size == 0) {
-    if (mode == SEXP_ADVANCED) {
-      sexp_put_char(output, '"');
-      sexp_put_char(output, '"');
-    } else {
-      sexp_put_char(output, '0');
-      sexp_put_char(output, ':');
-    }
-    return;
-  }
-  if (mode != SEXP_ADVANCED) {
-    // The length and the colon in one run, and for a short string the
-    // bytes too.
-    uint8_t text[11 + 16];
-    uint8_t *colon = text + 10;
-    uint8_t *begin = format_length(size, colon);
-    *colon = ':';
-    size_t prefix = colon + 1 - begin;
-    if (size <= 16) {
-      for (uint32_t i = 0; i < size; i++) colon[1 + i] = s[i];
-      if (!put_plain(output, begin, prefix + size, text + sizeof text - begin)) sexp_put_data(output, static_cast<uint32_t>(prefix + size), begin);
-      return;
-    }
-    sexp_put_data(output, static_cast<uint32_t>(prefix), begin);
-    sexp_put_data(output, size, s);
-    return;
-  }
-
-  // One pass: a leading digit would be read back as a length prefix, and
-  // every byte may rule out the token or the quoted form.
+// What rules out the token and the quoted form for the advanced syntax, in
+// one pass: a leading digit would be read back as a length prefix, and
+// every byte may rule out either form.
+static inline uint8_t string_kind(const uint8_t *s, uint32_t size) {
   uint8_t kind = s[0] >= '0' && s[0] <= '9' ? NOT_TOKEN : 0;
   uint32_t i = 0;
   // Four bytes a round: the lookups are independent of one another.
   for (; i + 4 <= size; i += 4)
     kind |= string_class[s[i]] | string_class[s[i + 1]] | string_class[s[i + 2]] | string_class[s[i + 3]];
   for (; i < size; i++) kind |= string_class[s[i]];
+  return kind;
+}
 
+// A string that is not empty in the advanced syntax, in the form its kind
+// allows: as a token, quoted, or encoded.
+[[gnu::noinline]] static void put_advanced_form(sexp_output *output, const orvik_buffer *string,
+                                                uint8_t kind) {
+  const uint8_t *s = string->contents;
+  const uint32_t size = static_cast<uint32_t>(string->size);
   if (!(kind & NOT_TOKEN)) {
     if (!put_plain(output, s, size, string->alloc)) sexp_put_data(output, size, s);
   } else if (!(kind & (NOT_QUOTABLE | ESCAPED)) && size <= 62) {
@@ -501,6 +477,56 @@ static inline bool put_canonical_buffered(sexp_output *output, const orvik_buffe
   }
 }
 
+// sexp_put_string without the fast paths of either form. Kept out of
+// line, so that the fast paths run without this part's stack frame.
+[[gnu::noinline]] static void put_string_formatted(sexp_output *output, sexp_mode mode,
+                                                   const orvik_buffer *string) {
+  const uint8_t *s = string->contents;
+  const uint32_t size = static_cast<uint32_t>(string->size);
+  if (size == 0) {
+    if (mode == SEXP_ADVANCED) {
+      sexp_put_char(output, '"');
+      sexp_put_char(output, '"');
+    } else {
+      sexp_put_char(output, '0');
+      sexp_put_char(output, ':');
+    }
+    return;
+  }
+  if (mode == SEXP_ADVANCED) {
+    put_advanced_form(output, string, string_kind(s, size));
+    return;
+  }
+  // The length and the colon in one run, and for a short string the bytes
+  // too.
+  uint8_t text[11 + 16];
+  uint8_t *colon = text + 10;
+  uint8_t *begin = format_length(size, colon);
+  *colon = ':';
+  size_t prefix = colon + 1 - begin;
+  if (size <= 16) {
+    for (uint32_t i = 0; i < size; i++) colon[1 + i] = s[i];
+    if (!put_plain(output, begin, prefix + size, text + sizeof text - begin))
+      sexp_put_data(output, static_cast<uint32_t>(prefix + size), begin);
+    return;
+  }
+  sexp_put_data(output, static_cast<uint32_t>(prefix), begin);
+  sexp_put_data(output, size, s);
+}
+
+// sexp_put_string in the advanced syntax, a token that fits in the
+// stream's buffer written without a stack frame.
+[[gnu::noinline]] static void put_string_advanced(sexp_output *output, const orvik_buffer *string) {
+  const uint32_t size = static_cast<uint32_t>(string->size);
+  if (size == 0) {
+    put_string_formatted(output, SEXP_ADVANCED, string);
+    return;
+  }
+  const uint8_t kind = string_kind(string->contents, size);
+  if (!(kind & NOT_TOKEN) && put_plain(output, string->contents, size, string->alloc)) return;
+  put_advanced_form(output, string, kind);
+}
+
 // sexp_put_string in the canonical form, which needs no look at the bytes.
 [[gnu::noinline]] static void put_string_canonical(sexp_output *output, sexp_mode mode,
                                                    const orvik_buffer *string) {
@@ -512,7 +538,7 @@ static inline bool put_canonical_buffered(sexp_output *output, const orvik_buffe
 // other's stack frame.
 void sexp_put_string(sexp_output *output, sexp_mode mode, const orvik_buffer *string) {
   if (mode == SEXP_ADVANCED)
-    put_string_formatted(output, mode, string);
+    put_string_advanced(output, string);
   else
     put_string_canonical(output, mode, string);
 }
