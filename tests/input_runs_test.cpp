@@ -229,4 +229,19 @@ TEST(ReaderRuns, CodedStrings) {
   }
 }
 
+TEST(ReaderRuns, TokensAroundSixteenBytes) {
+  // Tokens that end just inside, at and just past the 16 bytes a short
+  // token is taken in, followed by every kind of character, arriving in
+  // chunks that put the end of the stream's window anywhere around them.
+  std::string input = "(";
+  for (size_t length = 1; length <= 20; length++)
+    for (const char *after : {" ", ")", "(", "\"q\"", ";c\n", "[h]", "#61#", "\t"})
+      input += std::string(length, static_cast<char>('a' + length % 26)) + after;
+  input += ")";
+  for (const char *syntax : {"advanced", "canonical"})
+    expect_same({syntax}, input, "tokens around 16 bytes", {1, 15, 16, 17, 18, 31, 33, 100000});
+  // And the same cut short right after a token.
+  expect_same({}, "(abcdefghijklmnop", "a token at the end of input", {1, 16, 17, 100000});
+}
+
 }  // namespace

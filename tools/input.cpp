@@ -422,6 +422,30 @@ void get_coded_string(sexp_input *input, orvik_buffer *string, const orvik_armor
   advance(input);
 }
 
+// The rest of sexp_get_token_string for any token. Each round appends the
+// current character, then the run of token characters that the stream
+// holds at once, then reads the character after them: the one that ends
+// the token, or the first of the stream's next block.
+[[gnu::noinline]] void get_token_runs(sexp_input *input, orvik_buffer *string) {
+  FILE *f = input->f;
+  for (;;) {
+    push(input, string);
+    buffered_bytes w = buffered(f);
+    const uint8_t *end = scan_until(w.begin, w.end, NOT_TOKEN);
+    take_run(f, string, w, end - w.begin);
+    if (end < w.end) {
+      // The character after the token is buffered too: take it as getc
+      // would.
+      input->c = *end;
+      take_buffered(f, 1);
+      break;
+    }
+    read_raw(input);
+    if (input->ctype != SEXP_NORMAL_CHAR || !sexp_is_token_char(input->c)) break;
+  }
+  assert(string->size > 0);
+}
+
 }  // namespace
 
 void sexp_input_init(sexp_input *input, FILE *f) {
@@ -536,27 +560,26 @@ void sexp_get_string(sexp_input *input, orvik_buffer *string) {
 void sexp_get_token_string(sexp_input *input, orvik_buffer *string) {
   assert(!input->coding && input->ctype == SEXP_NORMAL_CHAR);
   if (!sexp_is_token_char(input->c)) die("Invalid token.\n");
-  // Each round appends the current character, then the run of token
-  // characters that the stream holds at once, then reads the character
-  // after them: the one that ends the token, or the first of the stream's
-  // next block.
+  // A short token that the stream holds whole, with the character after
+  // it, going into a buffer with room for 17 bytes: the current character
+  // and 16 bytes of the window stored at once, the bytes past the token
+  // overwritten by the next string. The same bytes and the same character
+  // taken from the stream as by the rounds of get_token_runs.
   FILE *f = input->f;
-  for (;;) {
-    push(input, string);
-    buffered_bytes w = buffered(f);
-    const uint8_t *end = scan_until(w.begin, w.end, NOT_TOKEN);
-    take_run(f, string, w, end - w.begin);
-    if (end < w.end) {
-      // The character after the token is buffered too: take it as getc
-      // would.
+  const buffered_bytes w = buffered(f);
+  if (w.end - w.begin >= 16 && string->alloc - string->size >= 17) {
+    const uint8_t *end = scan_until(w.begin, w.begin + 16, NOT_TOKEN);
+    if (end < w.begin + 16) {
+      uint8_t *dst = string->contents + string->size;
+      dst[0] = input->c;
+      std::memcpy(dst + 1, w.begin, 16);
+      string->size += 1 + (end - w.begin);
       input->c = *end;
-      take_buffered(f, 1);
-      break;
+      take_buffered(f, end + 1 - w.begin);
+      return;
     }
-    read_raw(input);
-    if (input->ctype != SEXP_NORMAL_CHAR || !sexp_is_token_char(input->c)) break;
   }
-  assert(string->size > 0);
+  get_token_runs(input, string);
 }
 
 void sexp_get_comment(sexp_input *input, orvik_buffer *string) {
