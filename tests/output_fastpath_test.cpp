@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -258,27 +259,46 @@ struct string_setup {
   bool region = false;  // the strings go into an encoded region
 };
 
-// Writes each string after a soft break and a few characters (so the runs
-// start anywhere in the stream's buffer), and reports what reached the
-// stream, the column and the flag, or the diagnostic of a failed write.
-outcome strings_with(const string_setup &s, const std::vector<std::string> &strings, bool reference) {
+// Runs body(out, report) on a sexp_output over a stream with a buffer of
+// `buffer` bytes that may not write beyond `fail_after` bytes, and reports
+// what body reports, whether anything was written past the stream's
+// buffer, and what reached the stream.
+outcome on_buffered_stream(size_t buffer, size_t fail_after,
+                           const std::function<void(sexp_output *, FILE *)> &body) {
   FILE *stream = std::tmpfile();
   outcome o = run_outcome([&](FILE *report) {
     FILE *f = fdopen(dup(fileno(stream)), "w");
     // The stream's buffer, with guard bytes after it that nothing may
     // touch.
-    std::vector<char> area(s.buffer + 64, 'G');
-    std::setvbuf(f, area.data(), _IOFBF, s.buffer);
-    rlimit old = limit_file_size(s.fail_after);
+    std::vector<char> area(buffer + 64, 'G');
+    std::setvbuf(f, area.data(), _IOFBF, buffer);
+    rlimit old = limit_file_size(fail_after);
     sexp_output out;
     sexp_output_init(&out, f, 72, 0);
+    body(&out, report);
+    std::fflush(f);
+    setrlimit(RLIMIT_FSIZE, &old);
+    if (std::string(area.begin() + buffer, area.end()) != std::string(64, 'G'))
+      std::fprintf(report, "written past the stream's buffer\n");
+    std::fclose(f);
+  });
+  o.report += "stream:" + slurp(stream);
+  std::fclose(stream);
+  return o;
+}
+
+// Writes each string after a soft break and a few characters (so the runs
+// start anywhere in the stream's buffer), and reports the column and the
+// flag after each, or the diagnostic of a failed write.
+outcome strings_with(const string_setup &s, const std::vector<std::string> &strings, bool reference) {
+  return on_buffered_stream(s.buffer, s.fail_after, [&](sexp_output *out, FILE *report) {
     uint8_t ctx[512];
-    if (s.hash) sexp_output_hash_init(&out, &orvik_sha1, ctx);
-    if (s.region) sexp_put_code_start(&out, &orvik_base64);
+    if (s.hash) sexp_output_hash_init(out, &orvik_sha1, ctx);
+    if (s.region) sexp_put_code_start(out, &orvik_base64);
     unsigned n = 0;
     for (const std::string &str : strings) {
-      for (unsigned i = 0; i < n % 5; i++) sexp_put_char(&out, 'x');
-      if (n++ % 3 == 0) sexp_put_soft_newline(&out, 2);
+      for (unsigned i = 0; i < n % 5; i++) sexp_put_char(out, 'x');
+      if (n++ % 3 == 0) sexp_put_soft_newline(out, 2);
       orvik_buffer buffer;
       orvik_buffer_init(&buffer);
       if (!str.empty()) {
@@ -287,23 +307,15 @@ outcome strings_with(const string_setup &s, const std::vector<std::string> &stri
         buffer.size = str.size();
       }
       if (reference)
-        put_string_one_byte_at_a_time(&out, s.mode, str);
+        put_string_one_byte_at_a_time(out, s.mode, str);
       else
-        sexp_put_string(&out, s.mode, &buffer);
+        sexp_put_string(out, s.mode, &buffer);
       orvik_buffer_clear(&buffer);
-      std::fprintf(report, "pos %u soft %d\n", out.pos, out.soft_newline);
+      std::fprintf(report, "pos %u soft %d\n", out->pos, out->soft_newline);
     }
-    if (s.region) sexp_put_code_end(&out);
-    if (s.hash) sexp_put_digest(&out);
-    std::fflush(f);
-    setrlimit(RLIMIT_FSIZE, &old);
-    if (std::string(area.begin() + s.buffer, area.end()) != std::string(64, 'G'))
-      std::fprintf(report, "written past the stream's buffer\n");
-    std::fclose(f);
+    if (s.region) sexp_put_code_end(out);
+    if (s.hash) sexp_put_digest(out);
   });
-  o.report += "stream:" + slurp(stream);
-  std::fclose(stream);
-  return o;
 }
 
 TEST(PutStringRuns, EveryFormAgainstOneByteAtATime) {
@@ -358,34 +370,19 @@ void newline_one_byte_at_a_time(sexp_output *out, uint32_t indent) {
 // run, after a few characters and now and then a soft break, on a stream
 // with the given buffer; reports as strings_with does.
 outcome newlines_with(size_t buffer, size_t fail_after, bool reference) {
-  FILE *stream = std::tmpfile();
-  outcome o = run_outcome([&](FILE *report) {
-    FILE *f = fdopen(dup(fileno(stream)), "w");
-    std::vector<char> area(buffer + 64, 'G');
-    std::setvbuf(f, area.data(), _IOFBF, buffer);
-    rlimit old = limit_file_size(fail_after);
-    sexp_output out;
-    sexp_output_init(&out, f, 72, 0);
+  return on_buffered_stream(buffer, fail_after, [&](sexp_output *out, FILE *report) {
     unsigned n = 0;
     for (uint32_t indent : {0u, 1u, 2u, 15u, 16u, 17u, 63u, 64u, 78u, 79u, 80u, 81u, 200u, 3u}) {
-      for (unsigned i = 0; i < n % 7; i++) sexp_put_char(&out, 'x');
-      if (n++ % 4 == 0) sexp_put_soft_newline(&out, indent);
+      for (unsigned i = 0; i < n % 7; i++) sexp_put_char(out, 'x');
+      if (n++ % 4 == 0) sexp_put_soft_newline(out, indent);
       if (reference)
-        newline_one_byte_at_a_time(&out, indent);
+        newline_one_byte_at_a_time(out, indent);
       else
-        sexp_put_newline(&out, indent);
-      sexp_put_char(&out, 'y');
-      std::fprintf(report, "pos %u soft %d\n", out.pos, out.soft_newline);
+        sexp_put_newline(out, indent);
+      sexp_put_char(out, 'y');
+      std::fprintf(report, "pos %u soft %d\n", out->pos, out->soft_newline);
     }
-    std::fflush(f);
-    setrlimit(RLIMIT_FSIZE, &old);
-    if (std::string(area.begin() + buffer, area.end()) != std::string(64, 'G'))
-      std::fprintf(report, "written past the stream's buffer\n");
-    std::fclose(f);
   });
-  o.report += "stream:" + slurp(stream);
-  std::fclose(stream);
-  return o;
 }
 
 TEST(PutNewlineRuns, LineBreaksAgainstOneByteAtATime) {
