@@ -103,9 +103,9 @@ void expect_same(const setup &s, const std::string &data, const std::string &wha
   EXPECT_EQ(fast, slow) << what;
 }
 
-// Lengths at the edges of the 3072-byte blocks the codec is fed and of the
-// 8192 characters of staged text.
-const std::vector<size_t> lengths = {0, 1, 2, 3, 5, 16, 17, 3071, 3072, 3073, 6144, 6145, 20000};
+// Lengths at the edges of the 24576-byte blocks the codec is fed and of
+// the 65536 characters of staged text (a block of base16).
+const std::vector<size_t> lengths = {0, 1, 2, 3, 5, 16, 17, 24575, 24576, 24577, 32768, 49152, 49153, 70000};
 
 TEST(PutDataRuns, PlainAndHashed) {
   for (size_t length : {size_t{0}, size_t{1}, size_t{16}, size_t{17}, size_t{16384}, size_t{16385}, size_t{50000}}) {
@@ -137,8 +137,18 @@ TEST(PutDataRuns, RegionsWrapLikeOneCharacterAtATime) {
         std::string data = random_bytes(length, static_cast<unsigned>(length) + l.width);
         expect_same(s, data, what);
         // Pieces that leave a base64 group unfinished between calls.
-        expect_same(s, data, what + " in pieces", {1, 2, 3071, 4});
+        expect_same(s, data, what + " in pieces", {1, 2, 24575, 4});
       }
+  // An indentation too deep for the staged text takes the writer's own
+  // line breaks.
+  for (const orvik_armor *coding : {&orvik_base64, &orvik_base16})
+    for (size_t length : {size_t{1}, size_t{17}, size_t{100}}) {
+      setup s;
+      s.width = 20;
+      s.column = 40000;
+      s.coding = coding;
+      expect_same(s, random_bytes(length, 5), std::string(coding->name) + " deep, length " + std::to_string(length));
+    }
 }
 
 TEST(PutDataRuns, RegionsWhileHashingAndAfterASoftBreak) {

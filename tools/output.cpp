@@ -161,10 +161,12 @@ static constexpr std::array<uint8_t, 64> spaces = [] {
 }();
 
 // Collects what put_encoded_run writes, so that a whole block of encoded
-// text with its line breaks goes to the stream in one call. The column and
-// the soft break flag are kept as if every byte had been written at once.
+// text with its line breaks goes to the stream in one call: one block
+// write of tens of kilobytes rather than one per buffer of the stream. The
+// column and the soft break flag are kept as if every byte had been
+// written at once.
 struct staged_text {
-  uint8_t bytes[8192];
+  uint8_t bytes[65536];
   size_t size = 0;
 };
 
@@ -221,7 +223,7 @@ static void put_encoded_run(sexp_output *output, const uint8_t *chars, size_t le
 void sexp_put_data(sexp_output *output, uint32_t length, const uint8_t *data) {
   if (output->coding) {
     // Whole groups per call; the encoded text of a block fits in chars.
-    constexpr uint32_t block = 3 * 1024;
+    constexpr uint32_t block = 3 * 8192;
     uint8_t chars[2 * block];
     while (length > 0) {
       uint32_t take = std::min(length, block);
