@@ -1,7 +1,9 @@
-// The codecs' block loops (base64 encodes two groups per 8-byte load, both
-// decoders take whole groups) against feeding one unit per call: the same
-// text, the same bytes and the same verdict, for every length around the
-// block sizes and every place an earlier call may have left a group open.
+// The codecs' block loops (base64 encodes 24 bytes a round with vector
+// instructions where the CPU has them and two groups per 8-byte load
+// otherwise, both decoders take whole groups) against feeding one unit per
+// call: the same text, the same bytes and the same verdict, for every
+// length around the block sizes and every place an earlier call may have
+// left a group open.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -64,7 +66,7 @@ decoded decode(const orvik_armor &codec, const std::string &text, size_t piece) 
 TEST(CodecBlocks, EncodingInBlocksMatchesOneByteAtATime) {
   std::vector<size_t> lengths;
   for (size_t n = 0; n <= 40; n++) lengths.push_back(n);
-  for (size_t n : {1000, 3071, 3072, 3073, 65536}) lengths.push_back(n);
+  for (size_t n : {51, 52, 53, 75, 76, 77, 1000, 3071, 3072, 3073, 65536}) lengths.push_back(n);
   for (const orvik_armor *codec : {&orvik_base64, &orvik_base16})
     for (size_t length : lengths) {
       std::string data = random_bytes(length, static_cast<unsigned>(length));

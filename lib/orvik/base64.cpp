@@ -10,6 +10,8 @@
 #include <bit>
 #include <cstring>
 
+#include "base64_blocks.hpp"
+#include "sha_compress.hpp"
 #include "thunk.hpp"
 
 namespace {
@@ -80,6 +82,14 @@ uint32_t orvik_base64_encode_update(base64_encode_ctx *ctx, uint8_t *dst, uint32
       dst[out++] = encode_table[(word >> bits) & 0x3f];
     }
     word &= (1u << bits) - 1;
+  }
+  // Long runs of whole groups with vector instructions where the CPU has
+  // them.
+  static const bool vector_blocks = orvik_cpu_has_avx2_bmi2();
+  if (vector_blocks && length - i >= 28) {
+    const size_t done = orvik_base64_encode_blocks_avx2(dst + out, src + i, length - i);
+    i += static_cast<uint32_t>(done);
+    out += static_cast<uint32_t>(done / 3 * 4);
   }
   // Two groups at a time from one 64-bit load, of which the top six bytes
   // are used: four pair lookups, one 8-byte store.
