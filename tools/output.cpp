@@ -383,35 +383,55 @@ static inline size_t length_digits(uint32_t length) {
 // into the stream's buffer, when nothing is encoded or hashed and the
 // stream has room for the whole of it: the same bytes that put_plain would
 // copy there from a staging buffer, with one copy fewer. False, having
-// written nothing, otherwise. A string of at most 16 bytes whose buffer
-// holds at least 16 is copied as 16 bytes at once when the stream has room
-// for them too: the bytes past the string land beyond the stream's write
-// position, where the next write covers them, so only the string's own
-// bytes are ever written out.
+// written nothing, otherwise.
 static inline bool put_canonical_buffered(sexp_output *output, const orvik_buffer *string) {
 #ifdef __GLIBC__
   FILE *f = output->f;
   if (output->coding || output->hash) return false;
   const uint8_t *s = string->contents;
   const uint32_t size = static_cast<uint32_t>(string->size);
-  // At most 10 digits and the colon before the bytes, and the 16 bytes of
-  // the short copy.
-  const size_t room = static_cast<size_t>(f->_IO_write_end - f->_IO_write_ptr);
-  if (room < size_t{size} + 11 + 16) return false;
+  // At most 10 digits and the colon before the bytes.
+  if (static_cast<size_t>(f->_IO_write_end - f->_IO_write_ptr) < size_t{size} + 11) return false;
   uint8_t *p = reinterpret_cast<uint8_t *>(f->_IO_write_ptr);
-  uint8_t *colon;
+  uint8_t *colon = p + length_digits(size);
+  format_length(size, colon);
+  *colon = ':';
+  if (size) std::memcpy(colon + 1, s, size);
+  const size_t n = colon + 1 + size - p;
+  f->_IO_write_ptr += n;
+  output->pos += static_cast<uint32_t>(n);
+  output->soft_newline = 0;
+  return true;
+#else
+  (void)output;
+  (void)string;
+  return false;
+#endif
+}
+
+// put_canonical_buffered for a string of 1 to 16 bytes whose buffer holds
+// at least 16, when the stream has room for 16 bytes after the length and
+// the colon: the bytes are copied as 16 at once, and the ones past the
+// string land beyond the stream's write position, where the next write
+// covers them, so only the string's own bytes are ever written out. No
+// call is made, so the caller needs no stack frame.
+static inline bool put_canonical_short(sexp_output *output, const orvik_buffer *string) {
+#ifdef __GLIBC__
+  FILE *f = output->f;
+  const uint32_t size = static_cast<uint32_t>(string->size);
+  if (output->coding || output->hash || size - 1 >= 16 || string->alloc < 16) return false;
+  if (static_cast<size_t>(f->_IO_write_end - f->_IO_write_ptr) < 3 + 16) return false;
+  uint8_t *p = reinterpret_cast<uint8_t *>(f->_IO_write_ptr);
+  uint8_t *colon = p + 1;
   if (size < 10) {
     p[0] = static_cast<uint8_t>('0' + size);
-    colon = p + 1;
   } else {
-    colon = p + length_digits(size);
-    format_length(size, colon);
+    p[0] = '1';
+    p[1] = static_cast<uint8_t>('0' + size - 10);
+    colon = p + 2;
   }
   *colon = ':';
-  if (size <= 16 && string->alloc >= 16)
-    std::memcpy(colon + 1, s, 16);
-  else if (size)
-    std::memcpy(colon + 1, s, size);
+  std::memcpy(colon + 1, string->contents, 16);
   const size_t n = colon + 1 + size - p;
   f->_IO_write_ptr += n;
   output->pos += static_cast<uint32_t>(n);
@@ -529,11 +549,18 @@ static inline uint8_t string_kind(const uint8_t *s, uint32_t size) {
   put_advanced_form(output, string, kind);
 }
 
-// sexp_put_string in the canonical form, which needs no look at the bytes.
+// The canonical form of any string, straight into the stream's buffer or
+// through sexp_put_data.
+[[gnu::noinline]] static void put_canonical_other(sexp_output *output, sexp_mode mode,
+                                                  const orvik_buffer *string) {
+  if (!put_canonical_buffered(output, string)) put_string_formatted(output, mode, string);
+}
+
+// sexp_put_string in the canonical form, which needs no look at the bytes;
+// short strings without a stack frame.
 [[gnu::noinline]] static void put_string_canonical(sexp_output *output, sexp_mode mode,
                                                    const orvik_buffer *string) {
-  if (!put_canonical_buffered(output, string))
-    put_string_formatted(output, mode, string);
+  if (!put_canonical_short(output, string)) put_canonical_other(output, mode, string);
 }
 
 // Only a choice between the two helpers, so that neither form pays for the
