@@ -68,6 +68,14 @@ void *string_realloc(void *ctx, void *block, size_t length) {
   parser->transport = 0;
 }
 
+// A region is not an element: the parser reads on into its decoded
+// content. Out of line, so that sexp_parse itself needs no loop.
+[[gnu::noinline]] void parse_region(sexp_parser *parser, sexp_compound_token *token) {
+  enter_level(parser);
+  parser->transport = parser->level;
+  sexp_parse(parser, token);
+}
+
 }  // namespace
 
 void sexp_compound_token_init(sexp_compound_token *token) {
@@ -89,61 +97,56 @@ void sexp_parse_init(sexp_parser *parser, sexp_input *input, sexp_mode mode) {
 }
 
 void sexp_parse(sexp_parser *parser, sexp_compound_token *token) {
-  for (;;) {
-    sexp_get_token(parser->input, effective_mode(parser), &token->string);
+  sexp_get_token(parser->input, effective_mode(parser), &token->string);
 
-    switch (parser->input->token) {
-      case SEXP_LIST_END:
-        // At the region's own level no list of the region is open.
-        if (parser->level == parser->transport)
-          die("Unmatched end of list in transport encoded data.\n");
-        if (--parser->level == 0) die(msg_unmatched_end_of_list);
-        token->type = SEXP_LIST_END;
-        break;
+  switch (parser->input->token) {
+    case SEXP_LIST_END:
+      // At the region's own level no list of the region is open.
+      if (parser->level == parser->transport)
+        die("Unmatched end of list in transport encoded data.\n");
+      if (--parser->level == 0) die(msg_unmatched_end_of_list);
+      token->type = SEXP_LIST_END;
+      break;
 
-      case SEXP_EOF:
-        // Inside a region end of input never gets here: the character
-        // layer stops the run first.
-        if (parser->level > 1) die(msg_unexpected_eof);
-        token->type = SEXP_EOF;
-        return;
+    case SEXP_EOF:
+      // Inside a region end of input never gets here: the character
+      // layer stops the run first.
+      if (parser->level > 1) die(msg_unexpected_eof);
+      token->type = SEXP_EOF;
+      return;
 
-      case SEXP_LIST_START:
-        enter_level(parser);
-        token->type = SEXP_LIST_START;
-        return;
+    case SEXP_LIST_START:
+      enter_level(parser);
+      token->type = SEXP_LIST_START;
+      return;
 
-      case SEXP_DISPLAY_START:
-        parse_display(parser, token);
-        break;
+    case SEXP_DISPLAY_START:
+      parse_display(parser, token);
+      break;
 
-      case SEXP_STRING:
-        token->type = SEXP_STRING;
-        break;
+    case SEXP_STRING:
+      token->type = SEXP_STRING;
+      break;
 
-      case SEXP_COMMENT:
-        token->type = SEXP_COMMENT;
-        return;
+    case SEXP_COMMENT:
+      token->type = SEXP_COMMENT;
+      return;
 
-      case SEXP_TRANSPORT_START:
-        // The region is not an element: read on into its decoded content.
-        enter_level(parser);
-        parser->transport = parser->level;
-        continue;
+    case SEXP_TRANSPORT_START:
+      parse_region(parser, token);
+      return;
 
-      case SEXP_CODING_END:
-        die("Unexpected end of transport encoding.\n");
+    case SEXP_CODING_END:
+      die("Unexpected end of transport encoding.\n");
 
-      case SEXP_DISPLAY_END:
-        die("Unmatched end of display hint.\n");
+    case SEXP_DISPLAY_END:
+      die("Unmatched end of display hint.\n");
 
-      case SEXP_DISPLAY:
-        // The reader never produces this kind.
-        assert(!"sexp_get_token returned SEXP_DISPLAY");
-        std::abort();
-    }
-
-    if (parser->level == parser->transport) parse_region_end(parser, token);
-    return;
+    case SEXP_DISPLAY:
+      // The reader never produces this kind.
+      assert(!"sexp_get_token returned SEXP_DISPLAY");
+      std::abort();
   }
+
+  if (parser->level == parser->transport) parse_region_end(parser, token);
 }
