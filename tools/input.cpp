@@ -6,6 +6,7 @@
 #include <array>
 #include <cassert>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -615,17 +616,30 @@ void sexp_get_token(sexp_input *input, sexp_mode mode, orvik_buffer *string) {
 
     const uint8_t start = token_starts[input->c];
     if (start > START_COMMENT) __builtin_unreachable();
+    // The commonest kinds first, each with a test of its own.
+    if (start == START_WHITE) {
+      if (mode == SEXP_CANONICAL) die("Whitespace encountered in canonical mode.\n");
+      if (!input->coding) {
+        // The rest of a run of white space, as far as the stream holds it.
+        buffered_bytes w = buffered(input->f);
+        take_buffered(input->f, scan_white(w.begin, w.end) - w.begin);
+      }
+      advance(input);
+      continue;
+    }
+    if (start == START_STRING) {
+      if (mode != SEXP_ADVANCED) die("Encountered advanced string in canonical mode.\n");
+      sexp_get_string(input, string);
+      return;
+    }
+    if (start == START_LIST || start == START_LIST_END) {
+      input->token = start == START_LIST ? SEXP_LIST_START : SEXP_LIST_END;
+      advance(input);
+      return;
+    }
     switch (start) {
       case START_LENGTH:
         sexp_get_string_length(input, mode, string);
-        return;
-      case START_LIST:
-        input->token = SEXP_LIST_START;
-        advance(input);
-        return;
-      case START_LIST_END:
-        input->token = SEXP_LIST_END;
-        advance(input);
         return;
       case START_DISPLAY:
         input->token = SEXP_DISPLAY_START;
@@ -641,23 +655,13 @@ void sexp_get_token(sexp_input *input, sexp_mode mode, orvik_buffer *string) {
         input->token = SEXP_TRANSPORT_START;
         advance(input);
         return;
-      case START_WHITE:
-        if (mode == SEXP_CANONICAL) die("Whitespace encountered in canonical mode.\n");
-        if (!input->coding) {
-          // The rest of a run of white space, as far as the stream holds it.
-          buffered_bytes w = buffered(input->f);
-          take_buffered(input->f, scan_white(w.begin, w.end) - w.begin);
-        }
-        advance(input);
-        continue;
       case START_COMMENT:
         if (mode == SEXP_CANONICAL) die("Comment encountered in canonical mode.\n");
         sexp_get_comment(input, string);
         return;
-      case START_STRING:
-        if (mode != SEXP_ADVANCED) die("Encountered advanced string in canonical mode.\n");
-        sexp_get_string(input, string);
-        return;
+      default:
+        // Handled above.
+        std::abort();
     }
   }
 }
