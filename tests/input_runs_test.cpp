@@ -240,6 +240,13 @@ TEST(ReaderRuns, TokensAroundSixteenBytes) {
   input += ")";
   for (const char *syntax : {"advanced", "canonical"})
     expect_same({syntax}, input, "tokens around 16 bytes", {1, 15, 16, 17, 18, 31, 33, 100000});
+  // Every byte value right after a token (the second, so that the string
+  // buffer has room), wherever the 16 bytes end.
+  for (unsigned b = 0; b < 256; b++) {
+    std::string after(1, static_cast<char>(b));
+    for (size_t at : {size_t{0}, size_t{7}, size_t{14}, size_t{15}})
+      expect_same({}, "(x a" + std::string(at, 'k') + after + "bc)", "byte " + std::to_string(b), {100000});
+  }
   // And the same cut short right after a token.
   expect_same({}, "(abcdefghijklmnop", "a token at the end of input", {1, 16, 17, 100000});
 }
