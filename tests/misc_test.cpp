@@ -13,6 +13,7 @@
 #include <string>
 
 #include "misc.hpp"
+#include "token_mask.hpp"
 
 // Under the address sanitizer a huge malloc must return null as it does in
 // the plain build (the sanitizer still prints a warning of its own first, so
@@ -31,6 +32,17 @@ TEST(TokenChars, ExactlyTheSeventyCharacters) {
     if (c < 128) {
       EXPECT_EQ(sexp_token_chars[c] != 0, expected) << "entry " << c;
     }
+    // The 16-byte mask agrees, at every place, among token characters and
+    // among others.
+    for (unsigned at = 0; at < 16; at++)
+      for (uint8_t fill : {uint8_t{'a'}, uint8_t{','}}) {
+        uint8_t bytes[16];
+        std::memset(bytes, fill, sizeof bytes);
+        bytes[at] = static_cast<uint8_t>(c);
+        const unsigned others = fill == 'a' ? 0xffffu & ~(1u << at) : 0;
+        EXPECT_EQ(sexp_token_char_mask16(bytes), others | (expected ? 1u << at : 0))
+            << "byte " << c << " at " << at;
+      }
   }
 }
 

@@ -10,11 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "input_internal.hpp"
+#include "token_mask.hpp"
 
 static_assert(SEXP_NORMAL_CHAR == 0 && SEXP_EOF_CHAR == 1 && SEXP_END_CHAR == 2);
 
@@ -133,28 +130,9 @@ inline const uint8_t *scan_until(const uint8_t *p, const uint8_t *end, uint8_t s
   return p;
 }
 
-// The first of the 16 bytes at p that is not a token character, or p + 16:
-// with vector compares and no branch on the bytes where the CPU has them.
-inline const uint8_t *scan_token16(const uint8_t *p) {
-#ifdef __SSE2__
-  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-  // An unsigned range test is a subtraction and a minimum. Token
-  // characters: '*' to ':' except ',' (that is "*+-./0-9:"), '=', '_' and
-  // the letters.
-  auto in_range = [](__m128i x, char lo, char hi) {
-    const __m128i t = _mm_sub_epi8(x, _mm_set1_epi8(lo));
-    return _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(static_cast<char>(hi - lo))), t);
-  };
-  const __m128i punct = _mm_andnot_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(',')), in_range(c, '*', ':'));
-  const __m128i letter = in_range(_mm_or_si128(c, _mm_set1_epi8(0x20)), 'a', 'z');
-  const __m128i other = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('=')), _mm_cmpeq_epi8(c, _mm_set1_epi8('_')));
-  const unsigned token = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(punct, letter), other)));
-  // Bit 16 stands for the byte past the sixteen.
-  return p + __builtin_ctz(~token);
-#else
-  return scan_until(p, p + 16, NOT_TOKEN);
-#endif
-}
+// The first of the 16 bytes at p that is not a token character, or p + 16
+// (bit 16 of the complement stands for the byte past them).
+inline const uint8_t *scan_token16(const uint8_t *p) { return p + __builtin_ctz(~sexp_token_char_mask16(p)); }
 
 // The first byte in [p, end) that is not white space, or end.
 inline const uint8_t *scan_white(const uint8_t *p, const uint8_t *end) {

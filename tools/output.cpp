@@ -9,6 +9,7 @@
 
 #include "orvik/base16.hpp"
 #include "output_internal.hpp"
+#include "token_mask.hpp"
 
 // Copies n bytes into the stream's buffer when they fit in the room it has
 // left, as n putc calls would; returns false, having written nothing, when
@@ -544,8 +545,18 @@ static inline uint8_t string_kind(const uint8_t *s, uint32_t size) {
     put_string_formatted(output, SEXP_ADVANCED, string);
     return;
   }
-  const uint8_t kind = string_kind(string->contents, size);
-  if (!(kind & NOT_TOKEN) && put_plain(output, string->contents, size, string->alloc)) return;
+  const uint8_t *s = string->contents;
+  if (size <= 16 && string->alloc >= 16) {
+    // A short token found with one mask of all 16 bytes (the bytes past
+    // the string do not count), without a branch per byte; anything else
+    // is classified byte by byte.
+    const unsigned bytes = (1u << size) - 1;
+    if ((sexp_token_char_mask16(s) & bytes) == bytes && !(s[0] >= '0' && s[0] <= '9') &&
+        put_plain(output, s, size, string->alloc))
+      return;
+  }
+  const uint8_t kind = string_kind(s, size);
+  if (!(kind & NOT_TOKEN) && put_plain(output, s, size, string->alloc)) return;
   put_advanced_form(output, string, kind);
 }
 
