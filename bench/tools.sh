@@ -1,10 +1,11 @@
 #!/bin/sh
 # Throughput of trevex and orvik-rivulex against the system tools that do
 # the same job, measured side by side in one run: every figure is the median
-# wall time of TOOLS_BENCH_RUNS runs (5) with the input in the page cache,
-# shown as MB/s (10^6 bytes a second) of the workload's input bytes (the
-# bytes produced, for the random stream). "ratio" is our time over the
-# peer's: at most 1.00 means we are at least as fast.
+# wall time of TOOLS_BENCH_RUNS runs (5) after one warm-up run, with the
+# input in the page cache, shown as MB/s (10^6 bytes a second) of the
+# workload's input bytes (the bytes produced, for the random stream).
+# "ratio" is our time over the peer's: at most 1.00 means we are at least
+# as fast.
 #
 # Workloads, made here in a temporary directory that is removed at the end:
 #   binary    one verbatim string of TOOLS_BENCH_MIB (256) MiB random bytes
@@ -72,9 +73,10 @@ rm -f "$tmp/small.cut" "$tmp/chunk"
 for f in "$tmp"/*; do cat "$f" >/dev/null; done
 
 # Median wall time in seconds of running the command line $1 (through sh)
-# $runs times.
+# $runs times, after one run that is not counted.
 median_seconds() {
   : >"$tmp/times"
+  sh -c "$1"
   i=0
   while [ "$i" -lt "$runs" ]; do
     t0=$(date +%s.%N)
