@@ -380,13 +380,21 @@ static inline size_t length_digits(uint32_t length) {
   return n;
 }
 
+#ifdef __GLIBC__
+// Takes the n bytes just stored at the stream's write position into the
+// stream, as n sexp_put_raw_char would have written them.
+static inline void commit_buffered(sexp_output *output, size_t n) {
+  output->f->_IO_write_ptr += n;
+  output->pos += static_cast<uint32_t>(n);
+  output->soft_newline = 0;
+}
+
 // The canonical form of a string (length, colon, bytes) formatted straight
 // into the stream's buffer, when nothing is encoded or hashed and the
 // stream has room for the whole of it: the same bytes that put_plain would
 // copy there from a staging buffer, with one copy fewer. False, having
 // written nothing, otherwise.
 static inline bool put_canonical_buffered(sexp_output *output, const orvik_buffer *string) {
-#ifdef __GLIBC__
   FILE *f = output->f;
   if (output->coding || output->hash) return false;
   const uint8_t *s = string->contents;
@@ -398,16 +406,8 @@ static inline bool put_canonical_buffered(sexp_output *output, const orvik_buffe
   format_length(size, colon);
   *colon = ':';
   if (size) std::memcpy(colon + 1, s, size);
-  const size_t n = colon + 1 + size - p;
-  f->_IO_write_ptr += n;
-  output->pos += static_cast<uint32_t>(n);
-  output->soft_newline = 0;
+  commit_buffered(output, colon + 1 + size - p);
   return true;
-#else
-  (void)output;
-  (void)string;
-  return false;
-#endif
 }
 
 // put_canonical_buffered for a string of 1 to 16 bytes whose buffer holds
@@ -417,7 +417,6 @@ static inline bool put_canonical_buffered(sexp_output *output, const orvik_buffe
 // covers them, so only the string's own bytes are ever written out. No
 // call is made, so the caller needs no stack frame.
 static inline bool put_canonical_short(sexp_output *output, const orvik_buffer *string) {
-#ifdef __GLIBC__
   FILE *f = output->f;
   const uint32_t size = static_cast<uint32_t>(string->size);
   if (output->coding || output->hash || size - 1 >= 16 || string->alloc < 16) return false;
@@ -433,17 +432,17 @@ static inline bool put_canonical_short(sexp_output *output, const orvik_buffer *
   }
   *colon = ':';
   std::memcpy(colon + 1, string->contents, 16);
-  const size_t n = colon + 1 + size - p;
-  f->_IO_write_ptr += n;
-  output->pos += static_cast<uint32_t>(n);
-  output->soft_newline = 0;
+  commit_buffered(output, colon + 1 + size - p);
   return true;
-#else
-  (void)output;
-  (void)string;
-  return false;
-#endif
 }
+
+#else
+
+// Where the stream's buffer is not known, strings take sexp_put_data.
+static inline bool put_canonical_buffered(sexp_output *, const orvik_buffer *) { return false; }
+static inline bool put_canonical_short(sexp_output *, const orvik_buffer *) { return false; }
+
+#endif
 
 // What rules out the token and the quoted form for the advanced syntax, in
 // one pass: a leading digit would be read back as a length prefix, and
