@@ -1,6 +1,8 @@
 // Checks the base64 and base16 decoders on arbitrary text against a
 // straightforward reference decode, both with the whole text decoded in
-// place and fed one character at a time.
+// place and fed one character at a time; and the base64 encoder on the
+// same bytes, handed over in two pieces, against a straightforward
+// encoding.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -133,6 +135,31 @@ void check(const decoded &want, const decoded &got) {
   if (want.complete && want.bytes != got.bytes) std::abort();
 }
 
+// Three bytes a group, four characters; a last group of one or two bytes
+// padded with "=".
+std::vector<uint8_t> reference_encode64(const uint8_t *p, size_t n) {
+  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < n; i += 3) {
+    uint32_t word = uint32_t{p[i]} << 16 | (i + 1 < n ? uint32_t{p[i + 1]} << 8 : 0) | (i + 2 < n ? p[i + 2] : 0);
+    for (size_t k = 0; k < 4; k++)
+      out.push_back(k <= n - i ? static_cast<uint8_t>(digits[(word >> (18 - 6 * k)) & 0x3f]) : '=');
+  }
+  return out;
+}
+
+std::vector<uint8_t> encode64_in_two(const uint8_t *p, size_t n, size_t split) {
+  base64_encode_ctx ctx;
+  orvik_base64_encode_init(&ctx);
+  std::vector<uint8_t> out(orvik_base64_encode_length(static_cast<uint32_t>(n)) + orvik_base64_encode_final_length);
+  uint32_t done = orvik_base64_encode_update(&ctx, out.data(), static_cast<uint32_t>(split), p);
+  done += orvik_base64_encode_update(&ctx, out.data() + done, static_cast<uint32_t>(n - split), p + split);
+  done += orvik_base64_encode_final(&ctx, out.data() + done);
+  if (done > out.size()) std::abort();
+  out.resize(done);
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -142,5 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   decoded want16 = reference_base16(data, size);
   check(want16, run_in_place<base16_decode_ctx>(orvik_base16, data, size));
   check(want16, run_one_by_one<base16_decode_ctx>(orvik_base16, data, size));
+  const size_t split = size ? data[0] % (size + 1) : 0;
+  if (encode64_in_two(data, size, split) != reference_encode64(data, size)) std::abort();
   return 0;
 }
