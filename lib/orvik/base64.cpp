@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "base64_blocks.hpp"
-#include "sha_compress.hpp"
+#include "cpu_features.hpp"
 #include "thunk.hpp"
 
 namespace {

@@ -15,8 +15,6 @@
 
 #if defined(__x86_64__)
 
-#include <cpuid.h>
-
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -177,39 +175,6 @@ __attribute__((target("avx2,bmi,bmi2,avx512f,avx512vl"))) void orvik_sha512_comp
   compress_pairs(state, data, blocks);
 }
 
-namespace {
-
-// XCR0, the register state the system saves across context switches.
-uint64_t saved_state() {
-  unsigned lo, hi;
-  __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-  return uint64_t(hi) << 32 | lo;
-}
-
-}  // namespace
-
-bool orvik_cpu_has_avx2_bmi2() {
-  unsigned eax, ebx, ecx, edx;
-  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
-  const bool osxsave = ecx & (1u << 27), avx = ecx & (1u << 28);
-  // The SSE and AVX registers (XCR0 bits 1 and 2).
-  if (!osxsave || !avx || (saved_state() & 0x6) != 0x6) return false;
-  if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
-  const bool bmi1 = ebx & (1u << 3), avx2 = ebx & (1u << 5), bmi2 = ebx & (1u << 8);
-  return bmi1 && avx2 && bmi2;
-}
-
-bool orvik_cpu_has_avx512vl() {
-  if (!orvik_cpu_has_avx2_bmi2()) return false;
-  // Also the mask registers and the upper halves and upper sixteen of the
-  // 512-bit registers (XCR0 bits 5 to 7).
-  if ((saved_state() & 0xe6) != 0xe6) return false;
-  unsigned eax, ebx, ecx, edx;
-  if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
-  const bool avx512f = ebx & (1u << 16), avx512vl = ebx & (1u << 31);
-  return avx512f && avx512vl;
-}
-
 #else
 
 // Never selected: the CPU checks are false here. They exist so the tests
@@ -221,9 +186,6 @@ void orvik_sha512_compress_avx2(uint64_t state[8], const uint8_t *data, size_t b
 void orvik_sha512_compress_avx512(uint64_t state[8], const uint8_t *data, size_t blocks) {
   orvik_sha512_compress_portable(state, data, blocks);
 }
-
-bool orvik_cpu_has_avx2_bmi2() { return false; }
-bool orvik_cpu_has_avx512vl() { return false; }
 
 #endif
 

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cpu_features.hpp"
+
 typedef void orvik_sha1_compress_func(uint32_t state[5], const uint8_t *data, size_t blocks);
 typedef void orvik_sha256_compress_func(uint32_t state[8], const uint8_t *data, size_t blocks);
 typedef void orvik_sha512_compress_func(uint64_t state[8], const uint8_t *data, size_t blocks);
@@ -28,18 +30,6 @@ orvik_sha512_compress_func orvik_sha512_compress_avx512;
 // SHA-384/512 (80), shared by the portable and the accelerated versions.
 extern const uint32_t orvik_sha256_k[64];
 extern const uint64_t orvik_sha512_k[80];
-
-// True when the CPU has the SHA extensions together with SSSE3 and SSE4.1,
-// which the SHA-NI block functions also use. Always false off x86.
-bool orvik_cpu_has_sha_ni();
-
-// True when the CPU has AVX2, BMI1 and BMI2 and the system saves the
-// 256-bit registers across context switches. Always false off x86.
-bool orvik_cpu_has_avx2_bmi2();
-
-// True when, besides, the CPU has AVX-512F and AVX-512VL and the system
-// saves the 512-bit registers. Always false off x86.
-bool orvik_cpu_has_avx512vl();
 
 // The block functions in use: SHA-NI when the CPU has it, for SHA-512
 // AVX-512VL or else AVX2 when it has them, else portable.

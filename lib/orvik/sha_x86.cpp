@@ -7,7 +7,6 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
-#include <cpuid.h>
 #include <immintrin.h>
 
 #include <utility>
@@ -116,15 +115,6 @@ ORVIK_SHA_TARGET void orvik_sha1_compress_shani(uint32_t state[5], const uint8_t
   state[4] = static_cast<uint32_t>(_mm_extract_epi32(e, 3));
 }
 
-bool orvik_cpu_has_sha_ni() {
-  unsigned eax, ebx, ecx, edx;
-  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
-  const bool ssse3 = ecx & (1u << 9), sse41 = ecx & (1u << 19);
-  if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
-  const bool sha = ebx & (1u << 29);
-  return ssse3 && sse41 && sha;
-}
-
 #else
 
 // Never selected: orvik_cpu_has_sha_ni() is false here. They exist so the
@@ -136,8 +126,6 @@ void orvik_sha256_compress_shani(uint32_t state[8], const uint8_t *data, size_t 
 void orvik_sha1_compress_shani(uint32_t state[5], const uint8_t *data, size_t blocks) {
   orvik_sha1_compress_portable(state, data, blocks);
 }
-
-bool orvik_cpu_has_sha_ni() { return false; }
 
 #endif
 
