@@ -77,13 +77,15 @@ inline void take_buffered(FILE *f, size_t n) {
 // characters, bit 1 for white space (space, tab, line feed, carriage
 // return), bit 2 for the double quote and the backslash.
 constexpr uint8_t NOT_TOKEN = 1, WHITE = 2, QUOTE_SPECIAL = 4;
+// The white space that separates tokens.
+constexpr bool is_white(unsigned c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 // Built from sexp_token_chars, which is constant-initialised, so it is
 // complete before any dynamic initialisation runs.
 const std::array<uint8_t, 256> char_class = [] {
   std::array<uint8_t, 256> t{};
   for (unsigned c = 0; c < 256; c++) {
     if (!(c < 128 && sexp_token_chars[c])) t[c] |= NOT_TOKEN;
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') t[c] |= WHITE;
+    if (is_white(c)) t[c] |= WHITE;
     if (c == '"' || c == '\\') t[c] |= QUOTE_SPECIAL;
   }
   return t;
@@ -111,7 +113,8 @@ constexpr std::array<uint8_t, 256> token_starts = [] {
   t['['] = START_DISPLAY;
   t[']'] = START_DISPLAY_END;
   t['{'] = START_TRANSPORT;
-  for (unsigned c : {' ', '\t', '\n', '\r'}) t[c] = START_WHITE;
+  for (unsigned c = 0; c < 256; c++)
+    if (is_white(c)) t[c] = START_WHITE;
   t[';'] = START_COMMENT;
   return t;
 }();
