@@ -154,13 +154,6 @@ static void put_raw_run(sexp_output *output, const uint8_t *data, size_t length)
   output->soft_newline = 0;
 }
 
-// Spaces for indentation, written a run at a time.
-static constexpr std::array<uint8_t, 64> spaces = [] {
-  std::array<uint8_t, 64> t{};
-  t.fill(' ');
-  return t;
-}();
-
 // Collects what put_encoded_run writes, so that a whole block of encoded
 // text with its line breaks goes to the stream in one call: one block
 // write of tens of kilobytes rather than one per buffer of the stream. The
@@ -246,7 +239,8 @@ void sexp_put_data(sexp_output *output, uint32_t length, const uint8_t *data) {
   }
 }
 
-// A line break and the indentation of most lines, for one run.
+// A line break and the indentation of most lines, for one run; the spaces
+// alone serve deeper indentation a run at a time.
 static constexpr std::array<uint8_t, 80> newline_spaces = [] {
   std::array<uint8_t, 80> t{};
   t.fill(' ');
@@ -269,8 +263,8 @@ void sexp_put_newline(sexp_output *output, uint32_t indent) {
   sexp_put_raw_char(output, '\n');
   output->pos = 0;
   for (uint32_t left = indent; left > 0;) {
-    uint32_t take = std::min<uint32_t>(left, spaces.size());
-    put_raw_run(output, spaces.data(), take);
+    uint32_t take = std::min<uint32_t>(left, newline_spaces.size() - 1);
+    put_raw_run(output, newline_spaces.data() + 1, take);
     left -= take;
   }
   output->pos = indent;
