@@ -35,6 +35,7 @@ struct setup {
   bool hash = false;
   size_t fail_after = std::string::npos;  // the stream refuses bytes beyond this many
   uint32_t soft_inside = 0;  // nonzero: a soft break to this column after the first piece
+  int buffering = _IOFBF;    // the stream's mode: _IOLBF as on a terminal, or _IONBF
 };
 
 void per_byte(sexp_output *out, const std::string &data) {
@@ -69,6 +70,7 @@ outcome write_with(const setup &s, const std::string &data, const std::vector<si
   FILE *stream = std::tmpfile();
   outcome o = run_outcome([&](FILE *report) {
     FILE *f = fdopen(dup(fileno(stream)), "w");
+    if (s.buffering != _IOFBF) std::setvbuf(f, nullptr, s.buffering, 1024);
     rlimit old = limit_file_size(s.fail_after);
     sexp_output out;
     sexp_output_init(&out, f, s.width, 0);
@@ -112,6 +114,12 @@ TEST(PutDataRuns, PlainAndHashed) {
     std::string data = random_bytes(length, static_cast<unsigned>(length));
     expect_same({}, data, "plain, length " + std::to_string(length));
     expect_same({72, 3, true}, data, "plain after a soft break, length " + std::to_string(length));
+    for (int buffering : {_IOLBF, _IONBF}) {
+      setup unlike_a_file;
+      unlike_a_file.buffering = buffering;
+      expect_same(unlike_a_file, data, std::string(buffering == _IOLBF ? "line-buffered" : "unbuffered") +
+                                           ", length " + std::to_string(length));
+    }
     setup hashed;
     hashed.hash = true;
     expect_same(hashed, data, "hashed, length " + std::to_string(length), {1, 16383, 2});
@@ -180,6 +188,9 @@ TEST(PutDataRuns, FailedWritesAfterTheSameOutput) {
     region.coding = &orvik_base64;
     region.column = 1;
     expect_same(region, data, "region, failing after " + std::to_string(fail_after));
+    region.buffering = plain.buffering = _IOLBF;
+    expect_same(plain, data, "plain, line-buffered, failing after " + std::to_string(fail_after));
+    expect_same(region, data, "region, line-buffered, failing after " + std::to_string(fail_after));
   }
 }
 
@@ -264,16 +275,17 @@ void put_string_one_byte_at_a_time(sexp_output *out, sexp_mode mode, const std::
 struct string_setup {
   sexp_mode mode;
   size_t buffer;  // the stream's buffer size
+  int buffering = _IOFBF;  // _IOFBF, _IOLBF (a terminal's mode) or _IONBF
   size_t fail_after = std::string::npos;
   bool hash = false;
   bool region = false;  // the strings go into an encoded region
 };
 
 // Runs body(out, report) on a sexp_output over a stream with a buffer of
-// `buffer` bytes that may not write beyond `fail_after` bytes, and reports
-// what body reports, whether anything was written past the stream's
-// buffer, and what reached the stream.
-outcome on_buffered_stream(size_t buffer, size_t fail_after,
+// `buffer` bytes in the given buffering mode that may not write beyond
+// `fail_after` bytes, and reports what body reports, whether anything was
+// written past the stream's buffer, and what reached the stream.
+outcome on_buffered_stream(size_t buffer, int buffering, size_t fail_after,
                            const std::function<void(sexp_output *, FILE *)> &body) {
   FILE *stream = std::tmpfile();
   outcome o = run_outcome([&](FILE *report) {
@@ -281,7 +293,7 @@ outcome on_buffered_stream(size_t buffer, size_t fail_after,
     // The stream's buffer, with guard bytes after it that nothing may
     // touch.
     std::vector<char> area(buffer + 64, 'G');
-    std::setvbuf(f, area.data(), _IOFBF, buffer);
+    std::setvbuf(f, buffering == _IONBF ? nullptr : area.data(), buffering, buffer);
     rlimit old = limit_file_size(fail_after);
     sexp_output out;
     sexp_output_init(&out, f, 72, 0);
@@ -301,7 +313,7 @@ outcome on_buffered_stream(size_t buffer, size_t fail_after,
 // start anywhere in the stream's buffer), and reports the column and the
 // flag after each, or the diagnostic of a failed write.
 outcome strings_with(const string_setup &s, const std::vector<std::string> &strings, bool reference) {
-  return on_buffered_stream(s.buffer, s.fail_after, [&](sexp_output *out, FILE *report) {
+  return on_buffered_stream(s.buffer, s.buffering, s.fail_after, [&](sexp_output *out, FILE *report) {
     uint8_t ctx[512];
     if (s.hash) sexp_output_hash_init(out, &orvik_sha1, ctx);
     if (s.region) sexp_put_code_start(out, &orvik_base64);
@@ -328,6 +340,17 @@ outcome strings_with(const string_setup &s, const std::vector<std::string> &stri
   });
 }
 
+// The buffering modes a stream can be in, each with buffers around the
+// sizes at which the writer changes path: fully buffered (a file or a
+// pipe), line-buffered (a terminal), unbuffered.
+const std::pair<int, size_t> buffer_modes[] = {
+    {_IOFBF, 1},  {_IOFBF, 7},  {_IOFBF, 16},  {_IOFBF, 27},   {_IOFBF, 64},   {_IOFBF, 100}, {_IOFBF, 4096},
+    {_IOLBF, 1},  {_IOLBF, 16}, {_IOLBF, 100}, {_IOLBF, 1024}, {_IOLBF, 4096}, {_IONBF, 0}};
+
+const char *buffering_name(int buffering) {
+  return buffering == _IOFBF ? "fully buffered" : buffering == _IOLBF ? "line-buffered" : "unbuffered";
+}
+
 TEST(PutStringRuns, EveryFormAgainstOneByteAtATime) {
   // Around the sizes at which the writer changes path: 16 bytes for the
   // canonical form in one run, 62 for a quoted string in one run; and
@@ -342,10 +365,10 @@ TEST(PutStringRuns, EveryFormAgainstOneByteAtATime) {
                                       std::string(10, 'n'), std::string(99, 'n'), std::string(100, 'n'),
                                       std::string(999, 'n'), std::string(1000, 'n')};
   for (sexp_mode mode : {SEXP_ADVANCED, SEXP_CANONICAL})
-    for (size_t buffer : {size_t{1}, size_t{7}, size_t{16}, size_t{27}, size_t{64}, size_t{4096}}) {
-      std::string what = std::string(mode == SEXP_ADVANCED ? "advanced" : "canonical") + " buffer " +
-                         std::to_string(buffer);
-      string_setup s{mode, buffer};
+    for (auto [buffering, buffer] : buffer_modes) {
+      std::string what = std::string(mode == SEXP_ADVANCED ? "advanced" : "canonical") + " " +
+                         buffering_name(buffering) + " buffer " + std::to_string(buffer);
+      string_setup s{mode, buffer, buffering};
       EXPECT_EQ(strings_with(s, strings, false), strings_with(s, strings, true)) << what;
       for (size_t fail_after : {size_t{0}, size_t{1}, size_t{30}, size_t{100}, size_t{301}, size_t{5000}}) {
         s.fail_after = fail_after;
@@ -379,8 +402,8 @@ void newline_one_byte_at_a_time(sexp_output *out, uint32_t indent) {
 // Line breaks with indentations around the lengths the writer takes in one
 // run, after a few characters and now and then a soft break, on a stream
 // with the given buffer; reports as strings_with does.
-outcome newlines_with(size_t buffer, size_t fail_after, bool reference) {
-  return on_buffered_stream(buffer, fail_after, [&](sexp_output *out, FILE *report) {
+outcome newlines_with(size_t buffer, int buffering, size_t fail_after, bool reference) {
+  return on_buffered_stream(buffer, buffering, fail_after, [&](sexp_output *out, FILE *report) {
     unsigned n = 0;
     for (uint32_t indent : {0u, 1u, 2u, 15u, 16u, 17u, 63u, 64u, 78u, 79u, 80u, 81u, 200u, 3u}) {
       for (unsigned i = 0; i < n % 7; i++) sexp_put_char(out, 'x');
@@ -396,10 +419,10 @@ outcome newlines_with(size_t buffer, size_t fail_after, bool reference) {
 }
 
 TEST(PutNewlineRuns, LineBreaksAgainstOneByteAtATime) {
-  for (size_t buffer : {size_t{1}, size_t{7}, size_t{16}, size_t{27}, size_t{64}, size_t{100}, size_t{4096}})
+  for (auto [buffering, buffer] : buffer_modes)
     for (size_t fail_after : {std::string::npos, size_t{0}, size_t{1}, size_t{50}, size_t{101}, size_t{300}})
-      EXPECT_EQ(newlines_with(buffer, fail_after, false), newlines_with(buffer, fail_after, true))
-          << "buffer " << buffer << " failing after " << fail_after;
+      EXPECT_EQ(newlines_with(buffer, buffering, fail_after, false), newlines_with(buffer, buffering, fail_after, true))
+          << buffering_name(buffering) << " buffer " << buffer << " failing after " << fail_after;
 }
 
 }  // namespace

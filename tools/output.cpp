@@ -11,6 +11,18 @@
 #include "output_internal.hpp"
 #include "token_mask.hpp"
 
+#ifdef __GLIBC__
+// The room that putc fills without calling into the library: it stores
+// straight into the buffer while the write position is below the end of
+// the writable area. On a line-buffered or unbuffered stream that end stays
+// at the start of the buffer while the position runs ahead of it, so that
+// every putc takes the library's path (which flushes at a line feed); there
+// the room is none.
+static inline size_t write_room(const FILE *f) {
+  return f->_IO_write_ptr < f->_IO_write_end ? static_cast<size_t>(f->_IO_write_end - f->_IO_write_ptr) : 0;
+}
+#endif
+
 // Copies n bytes into the stream's buffer when they fit in the room it has
 // left, as n putc calls would; returns false, having written nothing, when
 // they do not fit or the room is not known. putc itself stores straight
@@ -24,7 +36,7 @@
 // write covers them, so only the run's own bytes are ever written out.
 static inline bool put_buffered(FILE *f, const uint8_t *data, size_t n, size_t readable) {
 #ifdef __GLIBC__
-  const size_t room = static_cast<size_t>(f->_IO_write_end - f->_IO_write_ptr);
+  const size_t room = write_room(f);
   if (room < n) return false;
   char *p = f->_IO_write_ptr;
   if (n <= 16 && readable >= 16 && room >= 16) {
@@ -62,7 +74,7 @@ static bool write_bytes(FILE *f, const uint8_t *data, size_t n) {
   const bool block_write = f->_IO_buf_end - f->_IO_buf_base >= 128;
   while (n > 0) {
     if (block_write && n > 16) return fwrite_unlocked(data, 1, n, f) == n;
-    size_t room = static_cast<size_t>(f->_IO_write_end - f->_IO_write_ptr);
+    size_t room = write_room(f);
     if (room > 0) {
       size_t take = std::min(room, n);
       std::memcpy(f->_IO_write_ptr, data, take);
@@ -394,7 +406,7 @@ static inline bool put_canonical_buffered(sexp_output *output, const orvik_buffe
   const uint8_t *s = string->contents;
   const uint32_t size = static_cast<uint32_t>(string->size);
   // At most 10 digits and the colon before the bytes.
-  if (static_cast<size_t>(f->_IO_write_end - f->_IO_write_ptr) < size_t{size} + 11) return false;
+  if (write_room(f) < size_t{size} + 11) return false;
   uint8_t *p = reinterpret_cast<uint8_t *>(f->_IO_write_ptr);
   uint8_t *colon = p + length_digits(size);
   format_length(size, colon);
@@ -414,7 +426,7 @@ static inline bool put_canonical_short(sexp_output *output, const orvik_buffer *
   FILE *f = output->f;
   const uint32_t size = static_cast<uint32_t>(string->size);
   if (output->coding || output->hash || size - 1 >= 16 || string->alloc < 16) return false;
-  if (static_cast<size_t>(f->_IO_write_end - f->_IO_write_ptr) < 3 + 16) return false;
+  if (write_room(f) < 3 + 16) return false;
   uint8_t *p = reinterpret_cast<uint8_t *>(f->_IO_write_ptr);
   uint8_t *colon = p + 1;
   if (size < 10) {
