@@ -10,8 +10,9 @@ BUILD := build
 ASAN_BUILD := build-asan
 FUZZ_BUILD := build-fuzz
 BENCH_BUILD := build-bench
+PORTABLE_BUILD := build-portable
 
-.PHONY: all build demo check install asan-check valgrind-check bench fuzz fuzz-smoke clean
+.PHONY: all build demo check install asan-check valgrind-check portable-check bench fuzz fuzz-smoke clean
 
 all: build
 
@@ -35,6 +36,13 @@ asan-check:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# The programs as every C library other than glibc gets them: no look into
+# the stream's buffer, only the standard I/O library's public calls.
+portable-check:
+	cmake -S . -B $(PORTABLE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVIK_STDIO_WINDOW=OFF $(CMAKE_FLAGS)
+	cmake --build $(PORTABLE_BUILD) -j $(JOBS)
+	ctest --test-dir $(PORTABLE_BUILD) --output-on-failure -j $(JOBS)
+
 valgrind-check: build
 	sh tests/valgrind.sh $(BUILD)
 
@@ -52,4 +60,4 @@ fuzz-smoke: fuzz
 	sh fuzz/smoke.sh $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(PORTABLE_BUILD)

@@ -5,6 +5,7 @@
 // on success or failure. When the input is valid, each output read back
 // must give the input's canonical form again, the canonical form must be a
 // fixed point, and the digest lines must be those of the canonical form.
+// Each run's output on a line-buffered stream must be the same bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,20 +42,54 @@ FILE *open_input(const void *data, size_t size) {
   return in;
 }
 
-outcome convert(const std::string &input, const conv_options &o) {
+// Runs the conversion with its output on `out`, which is closed after it.
+int convert_to(const std::string &input, const conv_options &o, FILE *out) {
   FILE *in = open_input(input.data(), input.size());
-  char *text = nullptr;
-  size_t length = 0;
-  FILE *out = open_memstream(&text, &length);
-  if (!out) std::abort();
   conv_run run;
   conv_run_init(&run);
   int failed = fuzz_guard([&] { trevex_run(&run, &o, in, out); });
   conv_run_clear(&run);
   std::fclose(in);
   std::fclose(out);
+  return failed;
+}
+
+outcome convert(const std::string &input, const conv_options &o) {
+  char *text = nullptr;
+  size_t length = 0;
+  FILE *out = open_memstream(&text, &length);
+  if (!out) std::abort();
+  int failed = convert_to(input, o, out);
   outcome r{failed, std::string(text, length)};
   std::free(text);
+  return r;
+}
+
+ssize_t append_to_string(void *cookie, const char *data, size_t size) {
+  static_cast<std::string *>(cookie)->append(data, size);
+  return static_cast<ssize_t>(size);
+}
+
+// The conversion on a line-buffered stream, as on a terminal, with a
+// buffer of `buffer` bytes: the writer may not store into such a stream's
+// buffer itself.
+outcome convert_line_buffered(const std::string &input, const conv_options &o, size_t buffer) {
+  outcome r{0, ""};
+  cookie_io_functions_t io{};
+  io.write = append_to_string;
+  FILE *out = fopencookie(&r.out, "w", io);
+  if (!out) std::abort();
+  std::setvbuf(out, nullptr, _IOLBF, buffer);
+  r.failed = convert_to(input, o, out);
+  return r;
+}
+
+// convert, and the same conversion on a line-buffered stream, which must
+// give the same bytes and the same end.
+outcome convert_both(const std::string &input, const conv_options &o, size_t buffer) {
+  outcome r = convert(input, o);
+  outcome line = convert_line_buffered(input, o, buffer);
+  if (line.failed != r.failed || line.out != r.out) std::abort();
   return r;
 }
 
@@ -106,19 +141,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // is below the ten characters every wrapped line gets.
   static constexpr uint32_t widths[] = {0, 1, 8, 72};
   const uint32_t width = widths[size % 4];
+  // A terminal's buffer, and small ones that fill within one line.
+  static constexpr size_t line_buffers[] = {1024, 1, 17, 100};
+  const size_t line_buffer = line_buffers[size / 4 % 4];
 
-  const outcome canonical = convert(input, options(SEXP_CANONICAL, width));
-  const outcome advanced = convert(input, options(SEXP_ADVANCED, width));
+  const outcome canonical = convert_both(input, options(SEXP_CANONICAL, width), line_buffer);
+  const outcome advanced = convert_both(input, options(SEXP_ADVANCED, width), line_buffer);
   conv_options hex_options = options(SEXP_ADVANCED, width);
   hex_options.prefer_hex = 1;
-  const outcome hex = convert(input, hex_options);
-  const outcome transport = convert(input, options(SEXP_TRANSPORT, width));
+  const outcome hex = convert_both(input, hex_options, line_buffer);
+  const outcome transport = convert_both(input, options(SEXP_TRANSPORT, width), line_buffer);
   conv_options hash_options = options(SEXP_CANONICAL, width);
   hash_options.hash = size % 2 ? &orvik_md5 : &orvik_sha1;
-  const outcome hash = convert(input, hash_options);
+  const outcome hash = convert_both(input, hash_options, line_buffer);
   conv_options once_options = options(SEXP_ADVANCED, width);
   once_options.once = 1;
-  const outcome once = convert(input, once_options);
+  const outcome once = convert_both(input, once_options, line_buffer);
 
   require(advanced.failed == canonical.failed);
   require(hex.failed == canonical.failed);

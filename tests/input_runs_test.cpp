@@ -57,10 +57,11 @@ struct run_setup {
 };
 
 // Converts `input` with trevex_run, reading it `chunk` bytes at a time
-// through a buffered stream, or one byte at a time through unbuffered
-// streams in and out when chunk is 0. Reports the output, the exit status
-// and diagnostic, and the input left unread.
-outcome convert(const run_setup &s, const std::string &input, size_t chunk) {
+// through streams in and out that are buffered in the given mode (_IOLBF
+// as on a terminal), or one byte at a time through unbuffered streams when
+// chunk is 0. Reports the output, the exit status and diagnostic, and the
+// input left unread.
+outcome convert(const run_setup &s, const std::string &input, size_t chunk, int buffering = _IOFBF) {
   FILE *stream = std::tmpfile();
   outcome o = run_outcome([&](FILE *report) {
     chunked_source src{input, chunk ? chunk : 1, s.fail_at};
@@ -71,6 +72,9 @@ outcome convert(const run_setup &s, const std::string &input, size_t chunk) {
     if (!chunk) {
       std::setvbuf(in, nullptr, _IONBF, 0);
       std::setvbuf(out, nullptr, _IONBF, 0);
+    } else if (buffering == _IOLBF) {
+      std::setvbuf(in, nullptr, _IOLBF, 1024);
+      std::setvbuf(out, nullptr, _IOLBF, 1024);
     }
     conv_options o{};
     o.mode = SEXP_ADVANCED;
@@ -109,8 +113,11 @@ const size_t chunks[] = {1, 2, 3, 5, 8, 13, 100000};
 void expect_same(const run_setup &s, const std::string &input, const std::string &what,
                  const std::vector<size_t> &sizes = {std::begin(chunks), std::end(chunks)}) {
   outcome one_byte = convert(s, input, 0);
-  for (size_t chunk : sizes)
+  for (size_t chunk : sizes) {
     EXPECT_EQ(convert(s, input, chunk), one_byte) << what << ", " << s.syntax << ", chunks of " << chunk;
+    EXPECT_EQ(convert(s, input, chunk, _IOLBF), one_byte)
+        << what << ", " << s.syntax << ", chunks of " << chunk << ", line-buffered";
+  }
 }
 
 // Every notation, with runs of each kind that the reader takes at once:

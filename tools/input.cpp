@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "input_internal.hpp"
+#include "stdio_window.hpp"
 #include "token_mask.hpp"
 
 static_assert(SEXP_NORMAL_CHAR == 0 && SEXP_EOF_CHAR == 1 && SEXP_END_CHAR == 2);
@@ -31,10 +32,9 @@ void read_raw_end(sexp_input *input) {
   input->ctype = SEXP_EOF_CHAR;
 }
 
-// The read every advance ends in. One thread owns the stream, so the
-// unlocked byte read is safe.
+// The read every advance ends in.
 inline void read_raw(sexp_input *input) {
-  int c = getc_unlocked(input->f);
+  int c = stdio_getc(input->f);
   if (c < 0) {
     read_raw_end(input);
   } else {
@@ -43,35 +43,9 @@ inline void read_raw(sexp_input *input) {
   }
 }
 
-// The bytes the stream has read from its file and not yet handed out: the
-// next getc takes the first of them, without calling into the library, as
-// long as there is one. Scanning them in place and then taking a run of n
-// bytes is exactly n getc calls that all succeed. Where the stream's
-// buffer is not known, the window is always empty and every byte takes the
-// one-byte path.
-struct buffered_bytes {
-  const uint8_t *begin;
-  const uint8_t *end;
-};
-
-inline buffered_bytes buffered(FILE *f) {
-#ifdef __GLIBC__
-  return {reinterpret_cast<const uint8_t *>(f->_IO_read_ptr), reinterpret_cast<const uint8_t *>(f->_IO_read_end)};
-#else
-  (void)f;
-  return {nullptr, nullptr};
-#endif
-}
-
-// Takes n bytes of the window out of the stream, as n getc calls would.
-inline void take_buffered(FILE *f, size_t n) {
-#ifdef __GLIBC__
-  f->_IO_read_ptr += n;
-#else
-  (void)f;
-  (void)n;
-#endif
-}
+// The runs below scan the bytes the stream holds (stdio_readable) in place
+// and take them out with stdio_read_take, as that many getc calls; where
+// the stream shows none, every byte takes read_raw.
 
 // Which bytes end a run: bit 0 for the bytes that are not token
 // characters, bit 1 for white space (space, tab, line feed, carriage
@@ -150,14 +124,14 @@ inline const uint8_t *scan_white(const uint8_t *p, const uint8_t *end) {
 void take_run_slow(FILE *f, orvik_buffer *string, const uint8_t *p, size_t n) {
   while (n > 0) {
     if (string->size >= string->alloc && !orvik_buffer_grow(string, 1)) {
-      take_buffered(f, 1);
+      stdio_read_take(f, 1);
       out_of_memory();
     }
     size_t take = string->alloc - string->size;
     if (take > n) take = n;
     std::memcpy(string->contents + string->size, p, take);
     string->size += take;
-    take_buffered(f, take);
+    stdio_read_take(f, take);
     p += take;
     n -= take;
   }
@@ -167,7 +141,7 @@ void take_run_slow(FILE *f, orvik_buffer *string, const uint8_t *p, size_t n) {
 // copied inline: when the window and the buffer both have 16 bytes from
 // there, as 16 bytes at once. The bytes past the run land beyond the
 // string's size, where the next byte of the string overwrites them.
-inline void take_run(FILE *f, orvik_buffer *string, buffered_bytes w, size_t n) {
+inline void take_run(FILE *f, orvik_buffer *string, stdio_read_window w, size_t n) {
   const size_t room = string->alloc - string->size;
   if (n <= 16 && room >= 16 && w.end - w.begin >= 16) {
     std::memcpy(string->contents + string->size, w.begin, 16);
@@ -179,7 +153,7 @@ inline void take_run(FILE *f, orvik_buffer *string, buffered_bytes w, size_t n) 
     return;
   }
   string->size += n;
-  take_buffered(f, n);
+  stdio_read_take(f, n);
 }
 
 // Both the codec's per-byte check and its final check report here.
@@ -303,7 +277,7 @@ void get_verbatim_coded(sexp_input *input, uint32_t length, orvik_buffer *string
   while (length > 0) {
     uint64_t want = region_chars_needed(input, length);
     if (want == 0 || want > sizeof raw) want = want == 0 ? 1 : sizeof raw;
-    size_t got = fread_unlocked(raw, 1, want, input->f);
+    size_t got = stdio_read(raw, want, input->f);
     int error = errno;
     const uint8_t *end = static_cast<const uint8_t *>(std::memchr(raw, input->terminator, got));
     uint32_t chars = static_cast<uint32_t>(end ? end - raw : got);
@@ -342,14 +316,14 @@ void get_verbatim(sexp_input *input, uint32_t length, orvik_buffer *string) {
     }
     size_t take = string->alloc - string->size;
     if (take > length) take = length;
-    buffered_bytes w = buffered(input->f);
+    stdio_read_window w = stdio_readable(input->f);
     if (static_cast<size_t>(w.end - w.begin) >= take) {
       // All of it is buffered: what fread would copy, without the call.
       take_run(input->f, string, w, take);
       length -= static_cast<uint32_t>(take);
       continue;
     }
-    size_t got = fread_unlocked(string->contents + string->size, 1, take, input->f);
+    size_t got = stdio_read(string->contents + string->size, take, input->f);
     int error = errno;
     string->size += got;
     length -= static_cast<uint32_t>(got);
@@ -392,7 +366,7 @@ void get_coded_string(sexp_input *input, orvik_buffer *string, const orvik_armor
   FILE *f = input->f;
   // End of input cannot end this loop: inside a region it is fatal.
   for (;;) {
-    buffered_bytes w = buffered(f);
+    stdio_read_window w = stdio_readable(f);
     const uint8_t *end = static_cast<const uint8_t *>(std::memchr(w.begin, input->terminator, w.end - w.begin));
     if (!end) end = w.end;
     for (const uint8_t *p = w.begin; p < end;) {
@@ -404,7 +378,7 @@ void get_coded_string(sexp_input *input, orvik_buffer *string, const orvik_armor
       check_coded_data(ok);
       p += chars;
     }
-    take_buffered(f, end - w.begin);
+    stdio_read_take(f, end - w.begin);
     advance(input);
     if (input->ctype != SEXP_NORMAL_CHAR) break;
     push(input, string);
@@ -421,7 +395,7 @@ void get_coded_string(sexp_input *input, orvik_buffer *string, const orvik_armor
 [[gnu::noinline]] void get_quoted_string(sexp_input *input, orvik_buffer *string) {
   for (;;) {
     if (!input->coding) {
-      buffered_bytes w = buffered(input->f);
+      stdio_read_window w = stdio_readable(input->f);
       take_run(input->f, string, w, scan_until(w.begin, w.end, QUOTE_SPECIAL) - w.begin);
     }
     uint8_t c = advance_required(input);
@@ -439,14 +413,14 @@ void get_coded_string(sexp_input *input, orvik_buffer *string, const orvik_armor
   FILE *f = input->f;
   for (;;) {
     push(input, string);
-    buffered_bytes w = buffered(f);
+    stdio_read_window w = stdio_readable(f);
     const uint8_t *end = scan_until(w.begin, w.end, NOT_TOKEN);
     take_run(f, string, w, end - w.begin);
     if (end < w.end) {
       // The character after the token is buffered too: take it as getc
       // would.
       input->c = *end;
-      take_buffered(f, 1);
+      stdio_read_take(f, 1);
       break;
     }
     read_raw(input);
@@ -575,7 +549,7 @@ void sexp_get_token_string(sexp_input *input, orvik_buffer *string) {
   // overwritten by the next string. The same bytes and the same character
   // taken from the stream as by the rounds of get_token_runs.
   FILE *f = input->f;
-  const buffered_bytes w = buffered(f);
+  const stdio_read_window w = stdio_readable(f);
   if (w.end - w.begin >= 16 && string->alloc - string->size >= 17) {
     const uint8_t *end = scan_token16(w.begin);
     if (end < w.begin + 16) {
@@ -584,7 +558,7 @@ void sexp_get_token_string(sexp_input *input, orvik_buffer *string) {
       std::memcpy(dst + 1, w.begin, 16);
       string->size += 1 + (end - w.begin);
       input->c = *end;
-      take_buffered(f, end + 1 - w.begin);
+      stdio_read_take(f, end + 1 - w.begin);
       return;
     }
   }
@@ -598,7 +572,7 @@ void sexp_get_comment(sexp_input *input, orvik_buffer *string) {
   // feed are its text whether or not a region is open.
   do {
     push(input, string);
-    buffered_bytes w = buffered(input->f);
+    stdio_read_window w = stdio_readable(input->f);
     const uint8_t *end = static_cast<const uint8_t *>(std::memchr(w.begin, '\n', w.end - w.begin));
     take_run(input->f, string, w, (end ? end : w.end) - w.begin);
     read_raw(input);
@@ -629,8 +603,8 @@ void sexp_get_token(sexp_input *input, sexp_mode mode, orvik_buffer *string) {
       if (mode == SEXP_CANONICAL) die("Whitespace encountered in canonical mode.\n");
       if (!input->coding) {
         // The rest of a run of white space, as far as the stream holds it.
-        buffered_bytes w = buffered(input->f);
-        take_buffered(input->f, scan_white(w.begin, w.end) - w.begin);
+        stdio_read_window w = stdio_readable(input->f);
+        stdio_read_take(input->f, scan_white(w.begin, w.end) - w.begin);
       }
       advance(input);
       continue;

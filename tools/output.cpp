@@ -9,92 +9,30 @@
 
 #include "orvik/base16.hpp"
 #include "output_internal.hpp"
+#include "stdio_window.hpp"
 #include "token_mask.hpp"
-
-#ifdef __GLIBC__
-// The room that putc fills without calling into the library: it stores
-// straight into the buffer while the write position is below the end of
-// the writable area. On a line-buffered or unbuffered stream that end stays
-// at the start of the buffer while the position runs ahead of it, so that
-// every putc takes the library's path (which flushes at a line feed); there
-// the room is none.
-static inline size_t write_room(const FILE *f) {
-  return f->_IO_write_ptr < f->_IO_write_end ? static_cast<size_t>(f->_IO_write_end - f->_IO_write_ptr) : 0;
-}
-#endif
 
 // Copies n bytes into the stream's buffer when they fit in the room it has
 // left, as n putc calls would; returns false, having written nothing, when
-// they do not fit or the room is not known. putc itself stores straight
-// into the same room while there is any, and leaves it to the library to
-// flush or to flag an error only when it is full, so the bytes and every
-// outcome of a later write are the same. A line-buffered or unbuffered
-// stream shows no room, so that every byte of it takes the library's path.
+// they do not fit (a line-buffered or unbuffered stream has no room).
 // `readable` bytes may be read at data (at least n): a short run is copied
 // as 16 bytes at once when that many may be read and the room holds them;
 // the bytes past the run land beyond the write position, where the next
 // write covers them, so only the run's own bytes are ever written out.
 static inline bool put_buffered(FILE *f, const uint8_t *data, size_t n, size_t readable) {
-#ifdef __GLIBC__
-  const size_t room = write_room(f);
-  if (room < n) return false;
-  char *p = f->_IO_write_ptr;
-  if (n <= 16 && readable >= 16 && room >= 16) {
+  stdio_write_window room = stdio_writable(f);
+  if (room.size() < n) return false;
+  uint8_t *p = room.begin;
+  if (n <= 16 && readable >= 16 && room.size() >= 16) {
     std::memcpy(p, data, 16);
   } else if (n <= 16) {
     // Most runs are a few bytes: a loop costs less than the call.
-    for (size_t i = 0; i < n; i++) p[i] = static_cast<char>(data[i]);
+    for (size_t i = 0; i < n; i++) p[i] = data[i];
   } else {
     std::memcpy(p, data, n);
   }
-  f->_IO_write_ptr = p + n;
+  stdio_write_commit(f, n);
   return true;
-#else
-  (void)f;
-  (void)data;
-  (void)n;
-  (void)readable;
-  return false;
-#endif
-}
-
-// Writes n bytes to the stream as n putc calls would, the same bytes
-// accepted by the stream before the same failure; false when a write
-// failed. Where the stream's buffer is known, the bytes fill the room it
-// has left, and one putc flushes it when it is full. A block write takes
-// longer runs only on a stream with a buffer of at least 128 bytes (an
-// unbuffered one has a buffer of one byte): there it flushes the full
-// buffer, writes whole buffers through as the putc calls would flush them,
-// and keeps the rest in the buffer. On a smaller buffer it would write the
-// rest through at once, noticing a failing device earlier than the putc
-// calls. (On a line-buffered stream, a terminal, it also writes a long
-// run's last partial line at once, where putc would keep it buffered.)
-static bool write_bytes(FILE *f, const uint8_t *data, size_t n) {
-#ifdef __GLIBC__
-  const bool block_write = f->_IO_buf_end - f->_IO_buf_base >= 128;
-  while (n > 0) {
-    if (block_write && n > 16) return fwrite_unlocked(data, 1, n, f) == n;
-    size_t room = write_room(f);
-    if (room > 0) {
-      size_t take = std::min(room, n);
-      std::memcpy(f->_IO_write_ptr, data, take);
-      f->_IO_write_ptr += take;
-      data += take;
-      n -= take;
-    } else {
-      if (putc_unlocked(*data, f) < 0) return false;
-      data++;
-      n--;
-    }
-  }
-  return true;
-#else
-  // Short runs cost less byte by byte than through the block write.
-  if (n > 16) return fwrite_unlocked(data, 1, n, f) == n;
-  for (size_t i = 0; i < n; i++)
-    if (putc_unlocked(data[i], f) < 0) return false;
-  return true;
-#endif
 }
 
 // Every byte that reaches the stream passes here, and only here are the
@@ -103,7 +41,7 @@ static bool write_bytes(FILE *f, const uint8_t *data, size_t n) {
 [[noreturn]] static void write_failed() { die(msg_write_failed, std::strerror(errno)); }
 
 static void sexp_put_raw_char(sexp_output *output, uint8_t c) {
-  if (putc_unlocked(c, output->f) < 0) write_failed();
+  if (stdio_putc(c, output->f) < 0) write_failed();
   output->pos++;
   output->soft_newline = 0;
 }
@@ -159,7 +97,7 @@ void sexp_put_char(sexp_output *output, uint8_t c) {
 // A run of bytes straight to the stream, as that many sexp_put_raw_char.
 static void put_raw_run(sexp_output *output, const uint8_t *data, size_t length) {
   if (length == 0) return;
-  if (!put_buffered(output->f, data, length, length) && !write_bytes(output->f, data, length))
+  if (!put_buffered(output->f, data, length, length) && !stdio_write(output->f, data, length))
     write_failed();
   // The column counts modulo 2^32, as one increment a byte would.
   output->pos += static_cast<uint32_t>(length);
@@ -177,7 +115,7 @@ struct staged_text {
 };
 
 static void flush_staged(sexp_output *output, staged_text *staged) {
-  if (!write_bytes(output->f, staged->bytes, staged->size)) write_failed();
+  if (!stdio_write(output->f, staged->bytes, staged->size)) write_failed();
   staged->size = 0;
 }
 
@@ -386,11 +324,10 @@ static inline size_t length_digits(uint32_t length) {
   return n;
 }
 
-#ifdef __GLIBC__
 // Takes the n bytes just stored at the stream's write position into the
 // stream, as n sexp_put_raw_char would have written them.
 static inline void commit_buffered(sexp_output *output, size_t n) {
-  output->f->_IO_write_ptr += n;
+  stdio_write_commit(output->f, n);
   output->pos += static_cast<uint32_t>(n);
   output->soft_newline = 0;
 }
@@ -401,13 +338,13 @@ static inline void commit_buffered(sexp_output *output, size_t n) {
 // copy there from a staging buffer, with one copy fewer. False, having
 // written nothing, otherwise.
 static inline bool put_canonical_buffered(sexp_output *output, const orvik_buffer *string) {
-  FILE *f = output->f;
   if (output->coding || output->hash) return false;
   const uint8_t *s = string->contents;
   const uint32_t size = static_cast<uint32_t>(string->size);
   // At most 10 digits and the colon before the bytes.
-  if (write_room(f) < size_t{size} + 11) return false;
-  uint8_t *p = reinterpret_cast<uint8_t *>(f->_IO_write_ptr);
+  stdio_write_window room = stdio_writable(output->f);
+  if (room.size() < size_t{size} + 11) return false;
+  uint8_t *p = room.begin;
   uint8_t *colon = p + length_digits(size);
   format_length(size, colon);
   *colon = ':';
@@ -423,11 +360,11 @@ static inline bool put_canonical_buffered(sexp_output *output, const orvik_buffe
 // covers them, so only the string's own bytes are ever written out. No
 // call is made, so the caller needs no stack frame.
 static inline bool put_canonical_short(sexp_output *output, const orvik_buffer *string) {
-  FILE *f = output->f;
   const uint32_t size = static_cast<uint32_t>(string->size);
   if (output->coding || output->hash || size - 1 >= 16 || string->alloc < 16) return false;
-  if (write_room(f) < 3 + 16) return false;
-  uint8_t *p = reinterpret_cast<uint8_t *>(f->_IO_write_ptr);
+  stdio_write_window room = stdio_writable(output->f);
+  if (room.size() < 3 + 16) return false;
+  uint8_t *p = room.begin;
   uint8_t *colon = p + 1;
   if (size < 10) {
     p[0] = static_cast<uint8_t>('0' + size);
@@ -441,14 +378,6 @@ static inline bool put_canonical_short(sexp_output *output, const orvik_buffer *
   commit_buffered(output, colon + 1 + size - p);
   return true;
 }
-
-#else
-
-// Where the stream's buffer is not known, strings take sexp_put_data.
-static inline bool put_canonical_buffered(sexp_output *, const orvik_buffer *) { return false; }
-static inline bool put_canonical_short(sexp_output *, const orvik_buffer *) { return false; }
-
-#endif
 
 // What rules out the token and the quoted form for the advanced syntax, in
 // one pass: a leading digit would be read back as a length prefix, and

@@ -50,6 +50,15 @@ static const option options[] = {
 // Exact, case-sensitive comparison of a command-line word with a name.
 static bool match_argument(const char *given, const char *name) { return std::strcmp(given, name) == 0; }
 
+// The end of every run that wrote to out, the help and the version
+// included: what the stream still holds is written, and a write that failed
+// now or earlier is reported rather than ending with success.
+static void finish_output(FILE *out) {
+  int flushed = std::fflush(out);
+  int error = errno;
+  if (flushed != 0 || std::ferror(out)) die("Final fflush failed: %s.\n", std::strerror(error));
+}
+
 static void print_help() {
   std::printf(
       "Usage: trevex [OPTION...]\n"
@@ -103,6 +112,7 @@ static bool parse_width(const char *arg, uint32_t *width) {
     switch (c) {
       case 'V':
         std::printf("trevex (orvik 2.7)\n");
+        finish_output(stdout);
         tool_exit(0);
       case 's':
         if (o->hash) werror("trevex: Combining --hash and -s usually makes no sense.\n");
@@ -141,6 +151,7 @@ static bool parse_width(const char *arg, uint32_t *width) {
         break;
       case OPT_HELP:
         print_help();
+        finish_output(stdout);
         tool_exit(0);
       case '?':
         // getopt_long has printed its own diagnostic.
@@ -322,7 +333,7 @@ int trevex_run(conv_run *run, const conv_options *o, FILE *in, FILE *out) {
     if (o->once) break;
   }
 
-  if (fflush(out) != 0) die("Final fflush failed: %s.\n", std::strerror(errno));
+  finish_output(out);
   return 0;
 }
 

@@ -116,6 +116,25 @@ TEST(Faults, UnreadableInputAndClosedOutput) {
   }
 }
 
+// The help and the version lost on a full or closed output are failures
+// too, reported with the message of any other output that could not be
+// written.
+TEST(Faults, HelpAndVersionOnAFullOrClosedOutput) {
+  for (const char *option : {"--help", "-V", "--version"}) {
+    SCOPED_TRACE(option);
+    tool_call full = call_of("trevex", {option});
+    full.stdout_path = "/dev/full";
+    tool_result r = run_tool(full);
+    EXPECT_EQ(r.err, "Final fflush failed: No space left on device.\n");
+    EXPECT_EQ(r.status, 1);
+    tool_call closed = call_of("trevex", {option});
+    closed.close_stdout = true;
+    r = run_tool(closed);
+    EXPECT_EQ(r.err, "Final fflush failed: Bad file descriptor.\n");
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // A string of 1 GiB: the reader holds it once, and nothing else grows with it.
 

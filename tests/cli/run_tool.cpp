@@ -3,7 +3,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <termios.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -45,6 +47,133 @@ static double now_seconds() {
   return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
+// A pseudo-terminal whose output side changes no byte (no CR before a line
+// feed) and that echoes nothing; with `canonical` the input is handed over
+// a line at a time and the end-of-file key works, as a user's terminal,
+// else the terminal is wholly raw. The two ends, or false.
+static bool open_terminal(bool canonical, int *master, int *slave) {
+  termios t{};
+  if (openpty(master, slave, nullptr, nullptr, nullptr) != 0) return false;
+  tcgetattr(*slave, &t);
+  if (canonical) {
+    t.c_oflag &= ~OPOST;
+    t.c_lflag &= ~(ECHO | ECHONL | ISIG | IEXTEN);
+    t.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON);
+  } else {
+    cfmakeraw(&t);
+  }
+  tcsetattr(*slave, TCSANOW, &t);
+  fcntl(*master, F_SETFD, FD_CLOEXEC);
+  fcntl(*slave, F_SETFD, FD_CLOEXEC);
+  return true;
+}
+
+// The program's argument vector, under the wrapper if one is set.
+static std::vector<std::string> command_words(const std::string &program, const std::vector<std::string> &args) {
+  std::vector<std::string> words = wrapper_words();
+  words.push_back(bin_path(program));
+  words.insert(words.end(), args.begin(), args.end());
+  return words;
+}
+
+// Reads what fd has now into text; false at its end. A terminal's master
+// reports the end, once every program has closed the other side, as EIO.
+static bool read_some(int fd, std::string *text) {
+  char buf[65536];
+  ssize_t got = read(fd, buf, sizeof buf);
+  if (got > 0) {
+    text->append(buf, got);
+    return true;
+  }
+  return got < 0 && (errno == EINTR || errno == EAGAIN);
+}
+
+static int exit_status(int ws) {
+  if (WIFEXITED(ws)) return WEXITSTATUS(ws);
+  if (WIFSIGNALED(ws)) return 128 + WTERMSIG(ws);
+  return -1;
+}
+
+bool tty_start(tty_session *s, const std::string &program, const std::vector<std::string> &args) {
+  int slave = -1, err_pipe[2];
+  if (!open_terminal(true, &s->master, &slave)) return false;
+  if (pipe2(err_pipe, O_CLOEXEC)) return false;
+  std::vector<std::string> words = command_words(program, args);
+  std::vector<char *> argv;
+  for (auto &w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(err_pipe[1], 2);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(slave);
+  close(err_pipe[1]);
+  s->pid = pid;
+  s->err_fd = err_pipe[0];
+  return true;
+}
+
+void tty_type(tty_session *s, const std::string &text) {
+  for (size_t done = 0; done < text.size();) {
+    ssize_t w = write(s->master, text.data() + done, text.size() - done);
+    if (w < 0 && errno != EINTR) return;
+    if (w > 0) done += w;
+  }
+}
+
+bool tty_wait_for(tty_session *s, const std::string &expected, double seconds) {
+  double deadline = now_seconds() + seconds * (tool_wrapped() ? 10 : 1);
+  while (s->out.find(expected) == std::string::npos) {
+    int left_ms = static_cast<int>((deadline - now_seconds()) * 1000);
+    if (left_ms <= 0) return false;
+    pollfd fds[1] = {{s->master, POLLIN, 0}};
+    if (poll(fds, 1, left_ms) > 0 && !read_some(s->master, &s->out)) return false;
+  }
+  return true;
+}
+
+tool_result tty_finish(tty_session *s) {
+  // The end-of-file key ends the input only at the start of a line; within
+  // one it first hands over what was typed.
+  tty_type(s, "\x04\x04");
+  int fds_open[2] = {s->master, s->err_fd};
+  std::string *texts[2] = {&s->out, &s->err};
+  double deadline = now_seconds() + 60 * (tool_wrapped() ? 10 : 1);
+  while ((fds_open[0] >= 0 || fds_open[1] >= 0) && now_seconds() < deadline) {
+    pollfd fds[2];
+    int n = 0;
+    for (int fd : fds_open)
+      if (fd >= 0) fds[n++] = {fd, POLLIN, 0};
+    if (poll(fds, n, 1000) <= 0) continue;
+    for (int i = 0; i < n; i++) {
+      if (!fds[i].revents) continue;
+      int k = fds[i].fd == fds_open[0] ? 0 : 1;
+      if (!read_some(fds_open[k], texts[k])) {
+        close(fds_open[k]);
+        fds_open[k] = -1;
+      }
+    }
+  }
+  for (int fd : fds_open)
+    if (fd >= 0) close(fd);
+  tool_result r;
+  int ws = 0;
+  struct rusage usage {};
+  if (fds_open[0] >= 0 || fds_open[1] >= 0) kill(s->pid, SIGKILL);
+  while (wait4(s->pid, &ws, 0, &usage) < 0 && errno == EINTR) {
+  }
+  r.out = s->out;
+  r.err = s->err;
+  r.status = exit_status(ws);
+  r.max_rss_kb = usage.ru_maxrss;
+  return r;
+}
+
 tool_result run_tool(const tool_call &call) {
   tool_result r;
   // A child that exits without reading all its input must not kill us.
@@ -54,11 +183,17 @@ tool_result run_tool(const tool_call &call) {
     r.err = "pipe failed";
     return r;
   }
-  std::string path = bin_path(call.program);
-  std::vector<std::string> argv_s = wrapper_words();
-  const bool wrapped = !argv_s.empty();
-  argv_s.push_back(path);
-  argv_s.insert(argv_s.end(), call.args.begin(), call.args.end());
+  if (call.stdout_tty) {
+    // The terminal stands in for the output pipe.
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    if (!open_terminal(false, &out_pipe[0], &out_pipe[1])) {
+      r.err = "no pseudo-terminal";
+      return r;
+    }
+  }
+  const bool wrapped = tool_wrapped();
+  std::vector<std::string> argv_s = command_words(call.program, call.args);
   std::vector<char *> argv;
   for (auto &a : argv_s) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -106,7 +241,6 @@ tool_result run_tool(const tool_call &call) {
   int out_fd = out_pipe[0], err_fd = err_pipe[0];
   double deadline = now_seconds() + call.timeout_seconds * (wrapped ? 10 : 1);
   bool killed = false;
-  char buf[65536];
   while (out_fd >= 0 || err_fd >= 0) {
     pollfd fds[3];
     int n = 0;
@@ -135,10 +269,7 @@ tool_result run_tool(const tool_call &call) {
           in_fd = -1;
         }
       } else {
-        ssize_t got = read(fd, buf, sizeof buf);
-        if (got > 0) {
-          (fd == out_fd ? r.out : r.err).append(buf, got);
-        } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        if (!read_some(fd, fd == out_fd ? &r.out : &r.err)) {
           close(fd);
           (fd == out_fd ? out_fd : err_fd) = -1;
         }
@@ -153,11 +284,6 @@ tool_result run_tool(const tool_call &call) {
   while (wait4(pid, &ws, 0, &usage) < 0 && errno == EINTR) {
   }
   r.max_rss_kb = usage.ru_maxrss;
-  if (killed)
-    r.status = -2;
-  else if (WIFEXITED(ws))
-    r.status = WEXITSTATUS(ws);
-  else if (WIFSIGNALED(ws))
-    r.status = 128 + WTERMSIG(ws);
+  r.status = killed ? -2 : exit_status(ws);
   return r;
 }

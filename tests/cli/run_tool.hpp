@@ -13,6 +13,7 @@ struct tool_call {
   std::string stdin_path;          // if set, standard input is opened from this path instead
   std::string stdout_path;         // if set, standard output goes to this path (not captured)
   bool close_stdout = false;       // run with standard output closed
+  bool stdout_tty = false;         // standard output on a pseudo-terminal that changes no byte
   std::vector<std::string> env;    // extra NAME=VALUE entries
   double timeout_seconds = 120;    // the child is killed after this long
 };
@@ -31,6 +32,27 @@ tool_result run_tool(const tool_call &call);
 // Whether the programs run under such a wrapper, whose own memory and speed
 // then stand in the way of measuring the program's.
 bool tool_wrapped();
+
+// A program run with standard input and output on one pseudo-terminal, as
+// typed at by a user: no echo, lines handed to the program as they are
+// completed, and no byte of the output changed. Standard error is a pipe.
+struct tty_session {
+  int pid = -1;
+  int master = -1;
+  int err_fd = -1;
+  std::string out;  // what the program has written so far
+  std::string err;
+};
+// Starts `program` with `args`; false when no terminal could be opened.
+bool tty_start(tty_session *s, const std::string &program, const std::vector<std::string> &args);
+// Types text (lines of at most a few kilobytes) at the terminal.
+void tty_type(tty_session *s, const std::string &text);
+// Waits until the output holds `expected` or `seconds` have passed;
+// returns whether it does.
+bool tty_wait_for(tty_session *s, const std::string &expected, double seconds);
+// Ends the input as the user's end-of-file key does, then collects the
+// rest of the output and the exit status.
+tool_result tty_finish(tty_session *s);
 
 // Path of a built program, and of a file in tests/fixtures.
 std::string bin_path(const std::string &program);
