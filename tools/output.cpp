@@ -21,9 +21,9 @@
 // write covers them, so only the run's own bytes are ever written out.
 static inline bool put_buffered(FILE *f, const uint8_t *data, size_t n, size_t readable) {
   stdio_write_window room = stdio_writable(f);
-  if (room.size() < n) return false;
+  if (room.size < n) return false;
   uint8_t *p = room.begin;
-  if (n <= 16 && readable >= 16 && room.size() >= 16) {
+  if (n <= 16 && readable >= 16 && room.size >= 16) {
     std::memcpy(p, data, 16);
   } else if (n <= 16) {
     // Most runs are a few bytes: a loop costs less than the call.
@@ -342,9 +342,8 @@ static inline bool put_canonical_buffered(sexp_output *output, const orvik_buffe
   const uint8_t *s = string->contents;
   const uint32_t size = static_cast<uint32_t>(string->size);
   // At most 10 digits and the colon before the bytes.
-  stdio_write_window room = stdio_writable(output->f);
-  if (room.size() < size_t{size} + 11) return false;
-  uint8_t *p = room.begin;
+  uint8_t *p = stdio_write_reserve(output->f, size_t{size} + 11);
+  if (!p) return false;
   uint8_t *colon = p + length_digits(size);
   format_length(size, colon);
   *colon = ':';
@@ -362,9 +361,8 @@ static inline bool put_canonical_buffered(sexp_output *output, const orvik_buffe
 static inline bool put_canonical_short(sexp_output *output, const orvik_buffer *string) {
   const uint32_t size = static_cast<uint32_t>(string->size);
   if (output->coding || output->hash || size - 1 >= 16 || string->alloc < 16) return false;
-  stdio_write_window room = stdio_writable(output->f);
-  if (room.size() < 3 + 16) return false;
-  uint8_t *p = room.begin;
+  uint8_t *p = stdio_write_reserve(output->f, 3 + 16);
+  if (!p) return false;
   uint8_t *colon = p + 1;
   if (size < 10) {
     p[0] = static_cast<uint8_t>('0' + size);

@@ -8,7 +8,8 @@
 // - stdio_readable shows the bytes that the next getc calls return without
 //   calling into the library; taking n of them with stdio_read_take is
 //   exactly n getc calls that all succeed. The window may be empty.
-// - stdio_writable shows the room that the next putc calls fill without
+// - stdio_writable (or stdio_write_reserve, for a given size) shows the
+//   room that the next putc calls fill without
 //   calling into the library (never on a line-buffered or unbuffered
 //   stream, whose every putc goes through the library so that it can flush
 //   at a line feed or at once); storing n bytes there and committing them
@@ -31,7 +32,6 @@
 
 #if defined(ORVIK_STDIO_WINDOW) && defined(__GLIBC__)
 #define STDIO_WINDOW_KNOWN 1
-#include <stdio_ext.h>
 #else
 #define STDIO_WINDOW_KNOWN 0
 #endif
@@ -43,23 +43,21 @@ struct stdio_read_window {
   size_t size() const { return static_cast<size_t>(end - begin); }
 };
 
-// Room that may be written at [begin, end).
+// Room for `size` bytes that may be written at begin.
 struct stdio_write_window {
   uint8_t *begin;
-  uint8_t *end;
-  size_t size() const { return static_cast<size_t>(end - begin); }
+  size_t size;
 };
 
 inline stdio_read_window stdio_readable(FILE *f) {
 #if STDIO_WINDOW_KNOWN
-  // getc takes from here while the read position is below the end.
-  const auto *p = reinterpret_cast<const uint8_t *>(f->_IO_read_ptr);
-  const auto *e = reinterpret_cast<const uint8_t *>(f->_IO_read_end);
-  if (p < e) return {p, e};
+  // getc takes from here while the read position is below the end; the
+  // two are equal when the bytes read from the file are used up.
+  return {reinterpret_cast<const uint8_t *>(f->_IO_read_ptr), reinterpret_cast<const uint8_t *>(f->_IO_read_end)};
 #else
   (void)f;
-#endif
   return {nullptr, nullptr};
+#endif
 }
 
 // n must not exceed the size of the window stdio_readable showed last.
@@ -78,16 +76,30 @@ inline stdio_write_window stdio_writable(FILE *f) {
   // writable area. On a line-buffered or unbuffered stream that end stays
   // at the start of the buffer while the position runs ahead of it, so the
   // test fails there for every byte, as it must.
-  auto *p = reinterpret_cast<uint8_t *>(f->_IO_write_ptr);
-  auto *e = reinterpret_cast<uint8_t *>(f->_IO_write_end);
-  if (p < e) return {p, e};
+  const ptrdiff_t room = f->_IO_write_end - f->_IO_write_ptr;
+  return {reinterpret_cast<uint8_t *>(f->_IO_write_ptr), room > 0 ? static_cast<size_t>(room) : 0};
 #else
   (void)f;
+  return {nullptr, 0};
 #endif
-  return {nullptr, nullptr};
 }
 
-// n must not exceed the size of the room stdio_writable showed last, and
+// The write position when the room holds at least n bytes, else null: one
+// signed comparison, which also finds no room where the position has run
+// ahead of the end.
+inline uint8_t *stdio_write_reserve(FILE *f, size_t n) {
+#if STDIO_WINDOW_KNOWN
+  const ptrdiff_t room = f->_IO_write_end - f->_IO_write_ptr;
+  if (room >= static_cast<ptrdiff_t>(n)) return reinterpret_cast<uint8_t *>(f->_IO_write_ptr);
+#else
+  (void)f;
+  (void)n;
+#endif
+  return nullptr;
+}
+
+// n must not exceed the size of the room stdio_writable or
+// stdio_write_reserve showed last, and
 // the n bytes at its start must have been stored.
 inline void stdio_write_commit(FILE *f, size_t n) {
 #if STDIO_WINDOW_KNOWN
@@ -100,8 +112,8 @@ inline void stdio_write_commit(FILE *f, size_t n) {
 
 // One byte, as putc; EOF on failure. One thread owns each stream, so the
 // unlocked forms are safe.
-inline int stdio_putc(int c, FILE *f) { return putc_unlocked(c, f); }
-inline int stdio_getc(FILE *f) { return getc_unlocked(f); }
+[[gnu::always_inline]] inline int stdio_putc(int c, FILE *f) { return putc_unlocked(c, f); }
+[[gnu::always_inline]] inline int stdio_getc(FILE *f) { return getc_unlocked(f); }
 
 inline size_t stdio_read(void *data, size_t n, FILE *f) {
 #if STDIO_WINDOW_KNOWN
@@ -112,40 +124,6 @@ inline size_t stdio_read(void *data, size_t n, FILE *f) {
 }
 
 // Writes n bytes as n putc calls would; false when a write failed.
-inline bool stdio_write(FILE *f, const uint8_t *data, size_t n) {
-#if STDIO_WINDOW_KNOWN
-  // A fully buffered stream with a buffer of at least 128 bytes takes
-  // longer runs in one fwrite: it fills the buffer, flushes it, writes
-  // whole buffers through as the putc calls would flush them, and keeps
-  // the rest. A smaller buffer would have the rest written through at
-  // once, noticing a failing device earlier than the putc calls; an
-  // unbuffered stream's buffer is one byte. Shorter runs fill the room
-  // the buffer has and go through putc where it has none.
-  const bool block_write = n > 16 && __fbufsize(f) >= 128;
-  while (n > 0) {
-    if (block_write) return fwrite_unlocked(data, 1, n, f) == n;
-    stdio_write_window room = stdio_writable(f);
-    if (room.size() > 0) {
-      size_t take = room.size() < n ? room.size() : n;
-      std::memcpy(room.begin, data, take);
-      stdio_write_commit(f, take);
-      data += take;
-      n -= take;
-    } else {
-      if (stdio_putc(*data, f) < 0) return false;
-      data++;
-      n--;
-    }
-  }
-  return true;
-#else
-  // Without the buffer's size a block write could write through sooner
-  // than the putc calls (on a buffer smaller than the run), so every byte
-  // takes putc, which C libraries inline.
-  for (size_t i = 0; i < n; i++)
-    if (stdio_putc(data[i], f) < 0) return false;
-  return true;
-#endif
-}
+bool stdio_write(FILE *f, const uint8_t *data, size_t n);
 
 #endif
