@@ -13,7 +13,7 @@
 #include <string>
 
 #include "misc.hpp"
-#include "token_mask.hpp"
+#include "byte_class.hpp"
 
 // Under the address sanitizer a huge malloc must return null as it does in
 // the plain build (the sanitizer still prints a warning of its own first, so

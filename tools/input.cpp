@@ -12,7 +12,7 @@
 
 #include "input_internal.hpp"
 #include "stdio_window.hpp"
-#include "token_mask.hpp"
+#include "byte_class.hpp"
 
 static_assert(SEXP_NORMAL_CHAR == 0 && SEXP_EOF_CHAR == 1 && SEXP_END_CHAR == 2);
 
@@ -47,24 +47,6 @@ inline void read_raw(sexp_input *input) {
 // and take them out with stdio_read_take, as that many getc calls; where
 // the stream shows none, every byte takes read_raw.
 
-// Which bytes end a run: bit 0 for the bytes that are not token
-// characters, bit 1 for white space (space, tab, line feed, carriage
-// return), bit 2 for the double quote and the backslash.
-constexpr uint8_t NOT_TOKEN = 1, WHITE = 2, QUOTE_SPECIAL = 4;
-// The white space that separates tokens.
-constexpr bool is_white(unsigned c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-// Built from sexp_token_chars, which is constant-initialised, so it is
-// complete before any dynamic initialisation runs.
-const std::array<uint8_t, 256> char_class = [] {
-  std::array<uint8_t, 256> t{};
-  for (unsigned c = 0; c < 256; c++) {
-    if (!(c < 128 && sexp_token_chars[c])) t[c] |= NOT_TOKEN;
-    if (is_white(c)) t[c] |= WHITE;
-    if (c == '"' || c == '\\') t[c] |= QUOTE_SPECIAL;
-  }
-  return t;
-}();
-
 // What a token that starts with each byte is: a digit starts a length
 // prefix, white space is skipped, and every byte without a kind of its
 // own starts an advanced string.
@@ -88,7 +70,7 @@ constexpr std::array<uint8_t, 256> token_starts = [] {
   t[']'] = START_DISPLAY_END;
   t['{'] = START_TRANSPORT;
   for (unsigned c = 0; c < 256; c++)
-    if (is_white(c)) t[c] = START_WHITE;
+    if (sexp_is_white(c)) t[c] = START_WHITE;
   t[';'] = START_COMMENT;
   return t;
 }();
@@ -98,12 +80,12 @@ constexpr std::array<uint8_t, 256> token_starts = [] {
 inline const uint8_t *scan_until(const uint8_t *p, const uint8_t *end, uint8_t stop) {
   // Four bytes a round while that many are left, one bound test for them.
   for (; end - p >= 4; p += 4) {
-    if (char_class[p[0]] & stop) return p;
-    if (char_class[p[1]] & stop) return p + 1;
-    if (char_class[p[2]] & stop) return p + 2;
-    if (char_class[p[3]] & stop) return p + 3;
+    if (sexp_byte_class[p[0]] & stop) return p;
+    if (sexp_byte_class[p[1]] & stop) return p + 1;
+    if (sexp_byte_class[p[2]] & stop) return p + 2;
+    if (sexp_byte_class[p[3]] & stop) return p + 3;
   }
-  while (p < end && !(char_class[*p] & stop)) p++;
+  while (p < end && !(sexp_byte_class[*p] & stop)) p++;
   return p;
 }
 
@@ -113,7 +95,7 @@ inline const uint8_t *scan_token16(const uint8_t *p) { return p + __builtin_ctz(
 
 // The first byte in [p, end) that is not white space, or end.
 inline const uint8_t *scan_white(const uint8_t *p, const uint8_t *end) {
-  while (p < end && (char_class[*p] & WHITE)) p++;
+  while (p < end && (sexp_byte_class[*p] & BYTE_WHITE)) p++;
   return p;
 }
 
@@ -396,7 +378,7 @@ void get_coded_string(sexp_input *input, orvik_buffer *string, const orvik_armor
   for (;;) {
     if (!input->coding) {
       stdio_read_window w = stdio_readable(input->f);
-      take_run(input->f, string, w, scan_until(w.begin, w.end, QUOTE_SPECIAL) - w.begin);
+      take_run(input->f, string, w, scan_until(w.begin, w.end, BYTE_QUOTE_SPECIAL) - w.begin);
     }
     uint8_t c = advance_required(input);
     if ((c == '"' || c == '\\') && !quoted_char(input, c)) break;
@@ -414,7 +396,7 @@ void get_coded_string(sexp_input *input, orvik_buffer *string, const orvik_armor
   for (;;) {
     push(input, string);
     stdio_read_window w = stdio_readable(f);
-    const uint8_t *end = scan_until(w.begin, w.end, NOT_TOKEN);
+    const uint8_t *end = scan_until(w.begin, w.end, BYTE_NOT_TOKEN);
     take_run(f, string, w, end - w.begin);
     if (end < w.end) {
       // The character after the token is buffered too: take it as getc

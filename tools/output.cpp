@@ -10,7 +10,7 @@
 #include "orvik/base16.hpp"
 #include "output_internal.hpp"
 #include "stdio_window.hpp"
-#include "token_mask.hpp"
+#include "byte_class.hpp"
 
 // Copies n bytes into the stream's buffer when they fit in the room it has
 // left, as n putc calls would; returns false, having written nothing, when
@@ -275,43 +275,36 @@ void sexp_put_digest(sexp_output *output) {
   sexp_put_code_end(output);
 }
 
-// The letter after the backslash for the control codes 0 to 31 that have
-// one in the quoted form; 0 for the others.
-static constexpr std::array<uint8_t, 32> escape_names = [] {
-  std::array<uint8_t, 32> t{};
-  t['\b'] = 'b';
-  t['\t'] = 't';
-  t['\n'] = 'n';
-  t['\f'] = 'f';
-  t['\r'] = 'r';
-  return t;
-}();
+// ---------------------------------------------------------------------------
+// Strings. The canonical syntax has one form, the verbatim one: the length
+// in decimal, a colon and the bytes. The advanced syntax chooses among
+// four in choose_advanced_form. Each syntax has a dispatcher that first
+// tries its fast path, which formats a short string straight into the
+// stream's buffer (stdio_window.hpp) when nothing is encoded or hashed and
+// the room is there; every other case writes through sexp_put_char and
+// sexp_put_data, which route the bytes to a region, a hash or the stream.
 
-// What the advanced syntax needs to know of each byte of a string: bit 0
-// for a byte that is not a token character, bit 1 for one that rules out
-// the quoted form (0x7F and above, and the control codes without an escape
-// letter), bit 2 for one that the quoted form escapes. Built from sexp_token_chars, which is constant-initialised, so
-// the table is complete before any dynamic initialisation runs.
-enum : uint8_t { NOT_TOKEN = 1, NOT_QUOTABLE = 2, ESCAPED = 4 };
-static const std::array<uint8_t, 256> string_class = [] {
-  std::array<uint8_t, 256> t{};
-  for (unsigned c = 0; c < 256; c++) {
-    if (!(c < 128 && sexp_token_chars[c])) t[c] |= NOT_TOKEN;
-    if (c >= 0x7f || (c < 0x20 && !escape_names[c])) t[c] |= NOT_QUOTABLE;
-    if (c < 0x20 || c == '"' || c == '\\') t[c] |= ESCAPED;
-  }
-  return t;
-}();
-
-// Bytes that go to the stream as they are, when nothing is encoded or
-// hashed: straight into the stream's buffer when they fit, as one
-// sexp_put_raw_char each. False, having written nothing, when they must
-// take sexp_put_data.
+// The bytes as they are: straight into the stream's buffer when nothing is
+// encoded or hashed and they fit, as one sexp_put_raw_char each. False,
+// having written nothing, when they must take sexp_put_data. `readable`
+// bytes may be read at data (at least length).
 static inline bool put_plain(sexp_output *output, const uint8_t *data, size_t length, size_t readable) {
   if (output->coding || output->hash || !put_buffered(output->f, data, length, readable)) return false;
   output->pos += static_cast<uint32_t>(length);
   output->soft_newline = 0;
   return true;
+}
+
+static inline void put_bytes(sexp_output *output, const uint8_t *data, size_t length, size_t readable) {
+  if (!put_plain(output, data, length, readable)) sexp_put_data(output, static_cast<uint32_t>(length), data);
+}
+
+// Takes the n bytes just stored at the stream's write position into the
+// stream, as n sexp_put_raw_char would have written them.
+static inline void commit_buffered(sexp_output *output, size_t n) {
+  stdio_write_commit(output->f, n);
+  output->pos += static_cast<uint32_t>(n);
+  output->soft_newline = 0;
 }
 
 // Decimal digits of length, 1 to 10.
@@ -324,45 +317,17 @@ static inline size_t length_digits(uint32_t length) {
   return n;
 }
 
-// Takes the n bytes just stored at the stream's write position into the
-// stream, as n sexp_put_raw_char would have written them.
-static inline void commit_buffered(sexp_output *output, size_t n) {
-  stdio_write_commit(output->f, n);
-  output->pos += static_cast<uint32_t>(n);
-  output->soft_newline = 0;
-}
-
-// The canonical form of a string (length, colon, bytes) formatted straight
-// into the stream's buffer, when nothing is encoded or hashed and the
-// stream has room for the whole of it: the same bytes that put_plain would
-// copy there from a staging buffer, with one copy fewer. False, having
-// written nothing, otherwise.
-static inline bool put_canonical_buffered(sexp_output *output, const orvik_buffer *string) {
-  if (output->coding || output->hash) return false;
-  const uint8_t *s = string->contents;
-  const uint32_t size = static_cast<uint32_t>(string->size);
-  // At most 10 digits and the colon before the bytes.
-  uint8_t *p = stdio_write_reserve(output->f, size_t{size} + 11);
-  if (!p) return false;
-  uint8_t *colon = p + length_digits(size);
-  format_length(size, colon);
-  *colon = ':';
-  if (size) std::memcpy(colon + 1, s, size);
-  commit_buffered(output, colon + 1 + size - p);
-  return true;
-}
-
-// put_canonical_buffered for a string of 1 to 16 bytes whose buffer holds
-// at least 16, when the stream has room for 16 bytes after the length and
-// the colon: the bytes are copied as 16 at once, and the ones past the
-// string land beyond the stream's write position, where the next write
-// covers them, so only the string's own bytes are ever written out. No
-// call is made, so the caller needs no stack frame.
+// The canonical fast path for a string of 1 to 16 bytes whose buffer holds
+// at least 16: the length, the colon and 16 bytes copied at once into the
+// stream's buffer; the bytes past the string land beyond the write
+// position, where the next write covers them, so only the string's own
+// bytes are ever written out. False, having written nothing, when the room
+// is not there or something is encoded or hashed.
 static inline bool put_canonical_short(sexp_output *output, const orvik_buffer *string) {
   const uint32_t size = static_cast<uint32_t>(string->size);
   if (output->coding || output->hash || size - 1 >= 16 || string->alloc < 16) return false;
-  uint8_t *p = stdio_write_reserve(output->f, 3 + 16);
-  if (!p) return false;
+  uint8_t *p;
+  if (!stdio_write_reserve(output->f, 3 + 16, &p)) return false;
   uint8_t *colon = p + 1;
   if (size < 10) {
     p[0] = static_cast<uint8_t>('0' + size);
@@ -377,140 +342,152 @@ static inline bool put_canonical_short(sexp_output *output, const orvik_buffer *
   return true;
 }
 
-// What rules out the token and the quoted form for the advanced syntax, in
-// one pass: a leading digit would be read back as a length prefix, and
-// every byte may rule out either form.
-static inline uint8_t string_kind(const uint8_t *s, uint32_t size) {
-  uint8_t kind = s[0] >= '0' && s[0] <= '9' ? NOT_TOKEN : 0;
-  uint32_t i = 0;
-  // Four bytes a round: the lookups are independent of one another.
-  for (; i + 4 <= size; i += 4)
-    kind |= string_class[s[i]] | string_class[s[i + 1]] | string_class[s[i + 2]] | string_class[s[i + 3]];
-  for (; i < size; i++) kind |= string_class[s[i]];
-  return kind;
-}
-
-// A string that is not empty in the advanced syntax, in the form its kind
-// allows: as a token, quoted, or encoded.
-[[gnu::noinline]] static void put_advanced_form(sexp_output *output, const orvik_buffer *string,
-                                                uint8_t kind) {
-  const uint8_t *s = string->contents;
-  const uint32_t size = static_cast<uint32_t>(string->size);
-  if (!(kind & NOT_TOKEN)) {
-    if (!put_plain(output, s, size, string->alloc)) sexp_put_data(output, size, s);
-  } else if (!(kind & (NOT_QUOTABLE | ESCAPED)) && size <= 62) {
-    // A short string without escapes, with its quotes, in one run.
-    uint8_t text[64];
-    text[0] = '"';
-    std::memcpy(text + 1, s, size);
-    text[size + 1] = '"';
-    if (!put_plain(output, text, size + 2, sizeof text)) sexp_put_data(output, size + 2, text);
-  } else if (!(kind & NOT_QUOTABLE)) {
-    sexp_put_char(output, '"');
-    // Runs of bytes written as they are, between the escaped ones.
-    uint32_t run = 0;
-    for (uint32_t i = 0; i < size; i++) {
-      uint8_t c = s[i];
-      assert(c < 0x7f);
-      if (c == '\\' || c == '"' || c < 0x20) {
-        sexp_put_data(output, i - run, s + run);
-        run = i + 1;
-        sexp_put_char(output, '\\');
-        assert(c >= 0x20 || escape_names[c]);
-        sexp_put_char(output, c < 0x20 ? escape_names[c] : c);
-      }
-    }
-    sexp_put_data(output, size - run, s + run);
-    sexp_put_char(output, '"');
-  } else {
-    const uint8_t delimiter = output->prefer_hex ? '#' : '|';
-    sexp_put_char(output, delimiter);
-    sexp_put_code_start(output, output->prefer_hex ? &orvik_base16 : &orvik_base64);
-    sexp_put_data(output, size, s);
-    sexp_put_code_end(output);
-    sexp_put_char(output, delimiter);
-  }
-}
-
-// sexp_put_string without the fast paths of either form. Kept out of
-// line, so that the fast paths run without this part's stack frame.
-[[gnu::noinline]] static void put_string_formatted(sexp_output *output, sexp_mode mode,
-                                                   const orvik_buffer *string) {
-  const uint8_t *s = string->contents;
-  const uint32_t size = static_cast<uint32_t>(string->size);
-  if (size == 0) {
-    if (mode == SEXP_ADVANCED) {
-      sexp_put_char(output, '"');
-      sexp_put_char(output, '"');
-    } else {
-      sexp_put_char(output, '0');
-      sexp_put_char(output, ':');
-    }
-    return;
-  }
-  if (mode == SEXP_ADVANCED) {
-    put_advanced_form(output, string, string_kind(s, size));
-    return;
-  }
-  // The length and the colon in one run, and for a short string the bytes
-  // too.
+// The verbatim form through sexp_put_data, which routes it to a region, a
+// hash or the stream: the length prefix and the bytes, a short string with
+// its prefix in one run.
+[[gnu::noinline]] static void put_verbatim_routed(sexp_output *output, const uint8_t *s, uint32_t size) {
   uint8_t text[11 + 16];
   uint8_t *colon = text + 10;
   uint8_t *begin = format_length(size, colon);
   *colon = ':';
-  size_t prefix = colon + 1 - begin;
+  const size_t prefix = colon + 1 - begin;
   if (size <= 16) {
     for (uint32_t i = 0; i < size; i++) colon[1 + i] = s[i];
-    if (!put_plain(output, begin, prefix + size, text + sizeof text - begin))
-      sexp_put_data(output, static_cast<uint32_t>(prefix + size), begin);
+    put_bytes(output, begin, prefix + size, text + sizeof text - begin);
     return;
   }
   sexp_put_data(output, static_cast<uint32_t>(prefix), begin);
   sexp_put_data(output, size, s);
 }
 
-// sexp_put_string in the advanced syntax, a token that fits in the
-// stream's buffer written without a stack frame.
-[[gnu::noinline]] static void put_string_advanced(sexp_output *output, const orvik_buffer *string) {
+// The verbatim form of any string: formatted straight into the stream's
+// buffer when nothing is encoded or hashed and the buffer has room for the
+// whole of it (at most 10 digits and the colon before the bytes).
+[[gnu::noinline]] static void put_verbatim(sexp_output *output, const orvik_buffer *string) {
+  const uint8_t *s = string->contents;
   const uint32_t size = static_cast<uint32_t>(string->size);
-  if (size == 0) {
-    put_string_formatted(output, SEXP_ADVANCED, string);
+  uint8_t *p;
+  if (output->coding || output->hash || !stdio_write_reserve(output->f, size_t{size} + 11, &p)) {
+    put_verbatim_routed(output, s, size);
     return;
   }
-  const uint8_t *s = string->contents;
-  if (size <= 16 && string->alloc >= 16) {
-    // A short token found with one mask of all 16 bytes (the bytes past
-    // the string do not count), without a branch per byte; anything else
-    // is classified byte by byte.
-    const unsigned bytes = (1u << size) - 1;
-    if ((sexp_token_char_mask16(s) & bytes) == bytes && !(s[0] >= '0' && s[0] <= '9') &&
-        put_plain(output, s, size, string->alloc))
-      return;
+  uint8_t *colon = p + length_digits(size);
+  format_length(size, colon);
+  *colon = ':';
+  if (size) std::memcpy(colon + 1, s, size);
+  commit_buffered(output, colon + 1 + size - p);
+}
+
+[[gnu::noinline]] static void put_canonical_string(sexp_output *output, const orvik_buffer *string) {
+  if (!put_canonical_short(output, string)) put_verbatim(output, string);
+}
+
+// The forms of a string in the advanced syntax.
+enum advanced_form { FORM_TOKEN, FORM_QUOTED, FORM_HEX, FORM_BASE64 };
+
+// The class bits of a string's bytes, or'ed together (the first byte's as
+// a token's first byte).
+static inline uint8_t string_class(const uint8_t *s, uint32_t size) {
+  if (size == 0) return BYTE_NOT_TOKEN;
+  // A leading digit would be read back as a length prefix.
+  uint8_t bits = s[0] >= '0' && s[0] <= '9' ? BYTE_NOT_TOKEN : 0;
+  uint32_t i = 0;
+  // Four bytes a round: the lookups are independent of one another.
+  for (; i + 4 <= size; i += 4)
+    bits |= sexp_byte_class[s[i]] | sexp_byte_class[s[i + 1]] | sexp_byte_class[s[i + 2]] |
+            sexp_byte_class[s[i + 3]];
+  for (; i < size; i++) bits |= sexp_byte_class[s[i]];
+  return bits;
+}
+
+// The rule for the advanced syntax: a string is written as a token when it
+// is one (not empty, only token characters, no leading digit), else quoted
+// when every byte can be (printable, or with an escape letter), else
+// encoded: in base16 when hex is preferred, else in base64.
+static advanced_form choose_advanced_form(const sexp_output *output, uint8_t bits) {
+  if (!(bits & BYTE_NOT_TOKEN)) return FORM_TOKEN;
+  if (!(bits & BYTE_NOT_QUOTABLE)) return FORM_QUOTED;
+  return output->prefer_hex ? FORM_HEX : FORM_BASE64;
+}
+
+// The quoted form: runs of bytes written as they are between the escaped
+// ones; a short string without escapes, with its quotes, in one run.
+static void put_quoted(sexp_output *output, const uint8_t *s, uint32_t size, uint8_t bits) {
+  if (!(bits & BYTE_ESCAPED) && size <= 62) {
+    uint8_t text[64];
+    text[0] = '"';
+    std::memcpy(text + 1, s, size);
+    text[size + 1] = '"';
+    put_bytes(output, text, size + 2, sizeof text);
+    return;
   }
-  const uint8_t kind = string_kind(s, size);
-  if (!(kind & NOT_TOKEN) && put_plain(output, s, size, string->alloc)) return;
-  put_advanced_form(output, string, kind);
+  sexp_put_char(output, '"');
+  uint32_t run = 0;
+  for (uint32_t i = 0; i < size; i++) {
+    const uint8_t c = s[i];
+    if (sexp_byte_class[c] & BYTE_ESCAPED) {
+      sexp_put_data(output, i - run, s + run);
+      run = i + 1;
+      sexp_put_char(output, '\\');
+      assert(c >= 0x20 || sexp_escape_names[c]);
+      sexp_put_char(output, c < 0x20 ? sexp_escape_names[c] : c);
+    }
+  }
+  sexp_put_data(output, size - run, s + run);
+  sexp_put_char(output, '"');
 }
 
-// The canonical form of any string, straight into the stream's buffer or
-// through sexp_put_data.
-[[gnu::noinline]] static void put_canonical_other(sexp_output *output, sexp_mode mode,
-                                                  const orvik_buffer *string) {
-  if (!put_canonical_buffered(output, string)) put_string_formatted(output, mode, string);
+// An encoded form between its delimiters.
+static void put_encoded(sexp_output *output, uint8_t delimiter, const orvik_armor *coding, const uint8_t *s,
+                        uint32_t size) {
+  sexp_put_char(output, delimiter);
+  sexp_put_code_start(output, coding);
+  sexp_put_data(output, size, s);
+  sexp_put_code_end(output);
+  sexp_put_char(output, delimiter);
 }
 
-// sexp_put_string in the canonical form, which needs no look at the bytes;
-// short strings without a stack frame.
-[[gnu::noinline]] static void put_string_canonical(sexp_output *output, sexp_mode mode,
-                                                   const orvik_buffer *string) {
-  if (!put_canonical_short(output, string)) put_canonical_other(output, mode, string);
+// The advanced fast path: a token of 1 to 16 bytes whose buffer holds at
+// least 16 is found with one mask of all 16 bytes (the bytes past the
+// string do not count), without a branch per byte, and stored straight
+// into the stream's buffer.
+static inline bool put_short_token(sexp_output *output, const orvik_buffer *string) {
+  const uint32_t size = static_cast<uint32_t>(string->size);
+  const uint8_t *s = string->contents;
+  if (size - 1 >= 16 || string->alloc < 16) return false;
+  const unsigned bytes = (1u << size) - 1;
+  return (sexp_token_char_mask16(s) & bytes) == bytes && !(s[0] >= '0' && s[0] <= '9') &&
+         put_plain(output, s, size, string->alloc);
 }
 
-// Only a choice between the two helpers, so that neither form pays for the
-// other's stack frame.
+// A string in the form choose_advanced_form gives it.
+[[gnu::noinline]] static void put_advanced_form(sexp_output *output, const orvik_buffer *string) {
+  const uint8_t *s = string->contents;
+  const uint32_t size = static_cast<uint32_t>(string->size);
+  const uint8_t bits = string_class(s, size);
+  switch (choose_advanced_form(output, bits)) {
+    case FORM_TOKEN:
+      put_bytes(output, s, size, string->alloc);
+      break;
+    case FORM_QUOTED:
+      put_quoted(output, s, size, bits);
+      break;
+    case FORM_HEX:
+      put_encoded(output, '#', &orvik_base16, s, size);
+      break;
+    case FORM_BASE64:
+      put_encoded(output, '|', &orvik_base64, s, size);
+      break;
+  }
+}
+
+[[gnu::noinline]] static void put_advanced_string(sexp_output *output, const orvik_buffer *string) {
+  if (!put_short_token(output, string)) put_advanced_form(output, string);
+}
+
 void sexp_put_string(sexp_output *output, sexp_mode mode, const orvik_buffer *string) {
   if (mode == SEXP_ADVANCED)
-    put_string_advanced(output, string);
+    put_advanced_string(output, string);
   else
-    put_string_canonical(output, mode, string);
+    put_canonical_string(output, string);
 }

@@ -7,7 +7,8 @@
 // state, and for a C library whose stream layout is not known here:
 // - stdio_readable shows the bytes that the next getc calls return without
 //   calling into the library; taking n of them with stdio_read_take is
-//   exactly n getc calls that all succeed. The window may be empty.
+//   exactly n getc calls that all succeed. The window may be empty; once
+//   a byte has been read from the stream, its bounds are never null.
 // - stdio_writable (or stdio_write_reserve, for a given size) shows the
 //   room that the next putc calls fill without
 //   calling into the library (never on a line-buffered or unbuffered
@@ -53,10 +54,13 @@ inline stdio_read_window stdio_readable(FILE *f) {
 #if STDIO_WINDOW_KNOWN
   // getc takes from here while the read position is below the end; the
   // two are equal when the bytes read from the file are used up.
+  // The buffer exists once a byte has been read, as the reader's has.
   return {reinterpret_cast<const uint8_t *>(f->_IO_read_ptr), reinterpret_cast<const uint8_t *>(f->_IO_read_end)};
 #else
+  // Empty, but at a real address, so that memchr and memcpy may take it.
   (void)f;
-  return {nullptr, nullptr};
+  static constexpr uint8_t none[1] = {};
+  return {none, none};
 #endif
 }
 
@@ -84,18 +88,20 @@ inline stdio_write_window stdio_writable(FILE *f) {
 #endif
 }
 
-// The write position when the room holds at least n bytes, else null: one
-// signed comparison, which also finds no room where the position has run
-// ahead of the end.
-inline uint8_t *stdio_write_reserve(FILE *f, size_t n) {
+// True, with the write position in *at, when the room holds at least n
+// bytes: one signed comparison, which also finds no room where the
+// position has run ahead of the end.
+inline bool stdio_write_reserve(FILE *f, size_t n, uint8_t **at) {
 #if STDIO_WINDOW_KNOWN
   const ptrdiff_t room = f->_IO_write_end - f->_IO_write_ptr;
-  if (room >= static_cast<ptrdiff_t>(n)) return reinterpret_cast<uint8_t *>(f->_IO_write_ptr);
+  *at = reinterpret_cast<uint8_t *>(f->_IO_write_ptr);
+  return room >= static_cast<ptrdiff_t>(n);
 #else
   (void)f;
   (void)n;
+  *at = nullptr;
+  return false;
 #endif
-  return nullptr;
 }
 
 // n must not exceed the size of the room stdio_writable or
