@@ -47,10 +47,11 @@ inline void read_raw(sexp_input *input) {
 // and take them out with stdio_read_take, as that many getc calls; where
 // the stream shows none, every byte takes read_raw.
 
-// What a token that starts with each byte is: a digit starts a length
-// prefix, white space is skipped, and every byte without a kind of its
-// own starts an advanced string.
-enum : uint8_t {
+// The token grammar by first byte: a digit starts a length prefix, white
+// space is skipped, the brackets, braces, parentheses and the semicolon
+// each start their own kind, and every other byte starts an advanced
+// string.
+enum token_start : uint8_t {
   START_STRING,
   START_LENGTH,
   START_LIST,
@@ -61,8 +62,8 @@ enum : uint8_t {
   START_WHITE,
   START_COMMENT,
 };
-constexpr std::array<uint8_t, 256> token_starts = [] {
-  std::array<uint8_t, 256> t{};
+constexpr std::array<token_start, 256> token_starts = [] {
+  std::array<token_start, 256> t{};
   for (unsigned c = '0'; c <= '9'; c++) t[c] = START_LENGTH;
   t['('] = START_LIST;
   t[')'] = START_LIST_END;
@@ -578,9 +579,10 @@ void sexp_get_token(sexp_input *input, sexp_mode mode, orvik_buffer *string) {
       return;
     }
 
-    const uint8_t start = token_starts[input->c];
-    if (start > START_COMMENT) __builtin_unreachable();
-    // The commonest kinds first, each with a test of its own.
+    // White space, strings and lists, most of the tokens, each take a test
+    // of their own before the switch on the rest: their branches predict
+    // far better than one indirect jump for every token.
+    const token_start start = token_starts[input->c];
     if (start == START_WHITE) {
       if (mode == SEXP_CANONICAL) die("Whitespace encountered in canonical mode.\n");
       if (!input->coding) {
@@ -623,9 +625,11 @@ void sexp_get_token(sexp_input *input, sexp_mode mode, orvik_buffer *string) {
         if (mode == SEXP_CANONICAL) die("Comment encountered in canonical mode.\n");
         sexp_get_comment(input, string);
         return;
-      default:
-        // Handled above.
-        std::abort();
+      case START_WHITE:
+      case START_STRING:
+      case START_LIST:
+      case START_LIST_END:
+        break;  // taken above
     }
   }
 }
