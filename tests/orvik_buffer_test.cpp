@@ -145,6 +145,26 @@ TEST(Buffer, ReallocFunctions) {
   EXPECT_EQ(orvik_realloc(nullptr, nullptr, SIZE_MAX / 2), nullptr);
 }
 
+// The huge-page variant is the standard one with a hint: a buffer grown
+// through it past the hint's threshold keeps every byte, and it fails and
+// frees as the standard one does.
+TEST(Buffer, HugePageReallocKeepsTheContents) {
+  orvik_buffer b;
+  orvik_buffer_init_realloc(&b, nullptr, orvik_realloc_huge);
+  for (size_t i = 0; i < (size_t{9} << 20); i++) {
+    if (b.size == b.alloc) {
+      ASSERT_TRUE(orvik_buffer_grow(&b, 1));
+    }
+    b.contents[b.size++] = static_cast<uint8_t>(i * 7);
+  }
+  size_t wrong = 0;
+  for (size_t i = 0; i < b.size; i++) wrong += b.contents[i] != static_cast<uint8_t>(i * 7);
+  EXPECT_EQ(wrong, 0u);
+  orvik_buffer_clear(&b);
+  EXPECT_EQ(orvik_realloc_huge(nullptr, nullptr, SIZE_MAX / 2), nullptr);
+  EXPECT_EQ(orvik_realloc_huge(nullptr, orvik_realloc_huge(nullptr, nullptr, 16), 0), nullptr);
+}
+
 TEST(BufferDeathTest, XreallocAbortsOnExhaustion) {
   EXPECT_EXIT(orvik_xrealloc(nullptr, nullptr, SIZE_MAX / 2), testing::KilledBySignal(SIGABRT),
               "Virtual memory exhausted\\.\n$");

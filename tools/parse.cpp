@@ -1,8 +1,6 @@
 // The S-expression parser; contracts in parse.hpp.
 #include "parse.hpp"
 
-#include <sys/mman.h>
-
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
@@ -25,26 +23,6 @@ void sexp_check_token(sexp_parser *parser, sexp_token kind, orvik_buffer *string
 void enter_level(sexp_parser *parser) {
   if (parser->level == UINT32_MAX) die("Nesting too deep.\n");
   parser->level++;
-}
-
-// The standard reallocation, asking the system to back a large block with
-// huge pages: a long string is read straight into fresh memory, and
-// touching it a small page at a time costs more than reading it. The
-// advice is only a hint; the block is the same either way.
-void *string_realloc(void *ctx, void *block, size_t length) {
-  void *p = orvik_realloc(ctx, block, length);
-#ifdef MADV_HUGEPAGE
-  // The advice covers every page of the block, so that a block the
-  // allocator maps on its own stays one mapping, which it can still grow
-  // in place or move without copying.
-  constexpr size_t huge = size_t{2} << 20, page = 4096;
-  if (p && length >= 2 * huge) {
-    uintptr_t start = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
-    uintptr_t end = (reinterpret_cast<uintptr_t>(p) + length + page - 1) & ~(page - 1);
-    madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
-  }
-#endif
-  return p;
 }
 
 // The rest of a display hint after its "[": the hint, the "]" and the
@@ -81,7 +59,7 @@ void *string_realloc(void *ctx, void *block, size_t length) {
 void sexp_compound_token_init(sexp_compound_token *token) {
   token->type = SEXP_STRING;
   orvik_buffer_init(&token->display);
-  orvik_buffer_init_realloc(&token->string, nullptr, string_realloc);
+  orvik_buffer_init_realloc(&token->string, nullptr, orvik_realloc_huge);
 }
 
 void sexp_compound_token_clear(sexp_compound_token *token) {

@@ -1,6 +1,8 @@
 // Growable byte buffer; contracts in buffer.hpp.
 #include "buffer.hpp"
 
+#include <sys/mman.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,6 +12,22 @@ void *orvik_realloc(void *, void *block, size_t length) {
     return nullptr;
   }
   return std::realloc(block, length);
+}
+
+void *orvik_realloc_huge(void *ctx, void *block, size_t length) {
+  void *p = orvik_realloc(ctx, block, length);
+#ifdef MADV_HUGEPAGE
+  // The advice covers every page of the block, so that a block the
+  // allocator maps on its own stays one mapping, which it can still grow
+  // in place or move without copying.
+  constexpr size_t huge = size_t{2} << 20, page = 4096;
+  if (p && length >= 2 * huge) {
+    uintptr_t start = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(p) + length + page - 1) & ~(page - 1);
+    madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+  }
+#endif
+  return p;
 }
 
 void *orvik_xrealloc(void *ctx, void *block, size_t length) {

@@ -21,6 +21,10 @@ struct orvik_buffer {
 
 // The standard allocator; returns null when memory is short.
 void *orvik_realloc(void *ctx, void *block, size_t length);
+// orvik_realloc for buffers that may grow long: a block of 4 MiB or more
+// is offered to the system to back with huge pages, so that filling fresh
+// memory costs fewer page faults. Only a hint: the block is the same.
+void *orvik_realloc_huge(void *ctx, void *block, size_t length);
 // The standard allocator; on failure prints "Virtual memory exhausted.\n"
 // on standard error and aborts.
 void *orvik_xrealloc(void *ctx, void *block, size_t length);
