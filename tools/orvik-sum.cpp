@@ -2,6 +2,9 @@
 // input, with one of the library's hash algorithms chosen by name; the
 // digest may be cut short, and is written as grouped hexadecimal followed
 // by the algorithm's name, or as raw bytes.
+//
+// main is thin: parse_options fills a sum_options record, run hashes the
+// inputs with it.
 #include <getopt.h>
 
 #include <cctype>
@@ -126,34 +129,43 @@ long long read_length(const char *arg) {
   return magnitude == limit ? LLONG_MIN : -static_cast<long long>(magnitude);
 }
 
-}  // namespace
+// The result of the command line.
+struct sum_options {
+  const orvik_hash *alg;  // the algorithm chosen with -a
+  unsigned length;        // digest bytes to write, at most alg->digest_size
+  bool raw;               // raw bytes instead of hexadecimal lines
+};
 
-int main(int argc, char **argv) {
-  static const option options[] = {
-      {"help", no_argument, nullptr, OPT_HELP},
-      {"version", no_argument, nullptr, 'V'},
-      {"algorithm", required_argument, nullptr, 'a'},
-      {"length", required_argument, nullptr, 'l'},
-      {"list", no_argument, nullptr, OPT_LIST},
-      {"raw", no_argument, nullptr, OPT_RAW},
-      {nullptr, 0, nullptr, 0},
-  };
+const option options[] = {
+    {"help", no_argument, nullptr, OPT_HELP},
+    {"version", no_argument, nullptr, 'V'},
+    {"algorithm", required_argument, nullptr, 'a'},
+    {"length", required_argument, nullptr, 'l'},
+    {"list", no_argument, nullptr, OPT_LIST},
+    {"raw", no_argument, nullptr, OPT_RAW},
+    {nullptr, 0, nullptr, 0},
+};
 
+// Fills o from the command line, applying the options in their order, then
+// checks the algorithm and the length against each other. Ends the process
+// for --help, --version, --list and every error.
+void parse_options(sum_options *o, int argc, char **argv) {
   const char *alg_name = nullptr;
   // Kept wider than the digest length until it has been checked against
   // the algorithm, so that any number given can be reported.
   long long length = 0;
-  bool raw = false;
+  o->raw = false;
 
-  int c;
-  while ((c = getopt_long(argc, argv, "Va:l:", options, nullptr)) != -1) {
+  for (;;) {
+    int c = getopt_long(argc, argv, "Va:l:", options, nullptr);
+    if (c == -1) break;
     switch (c) {
       case OPT_HELP:
         std::fputs(usage, stdout);
-        return 0;
+        tool_exit(0);
       case 'V':
         std::fputs("orvik-sum (orvik 2.7)\n", stdout);
-        return 0;
+        tool_exit(0);
       case 'a':
         alg_name = optarg;
         break;
@@ -165,40 +177,45 @@ int main(int argc, char **argv) {
       }
       case OPT_LIST:
         list_algorithms();
-        return 0;
+        tool_exit(0);
       case OPT_RAW:
-        raw = true;
+        o->raw = true;
         break;
       default:
         // getopt_long has printed its diagnostic.
-        return 1;
+        tool_exit(1);
     }
   }
 
   if (!alg_name)
     die("Algorithm argument (-a option) is mandatory.\n"
         "See orvik-sum --help for further information.\n");
-  const orvik_hash *alg = find_algorithm(alg_name);
-  if (!alg)
+  o->alg = find_algorithm(alg_name);
+  if (!o->alg)
     die("Hash algorithm `%s' not supported or .\n"
         "Use orvik-sum --list to list available algorithms.\n",
         alg_name);
   if (length == 0)
-    length = alg->digest_size;
-  else if (length > alg->digest_size)
+    length = o->alg->digest_size;
+  else if (length > o->alg->digest_size)
     die("Length argument %lld too large for selected algorithm.\n", length);
-  const unsigned digest_length = unsigned(length);
+  o->length = unsigned(length);
+}
 
-  if (optind == argc) {
-    if (!digest_file(alg, digest_length, raw, stdin))
+// Writes the digest of each named file, in order, or of standard input when
+// none is named, then flushes standard output. The exit status; a failure
+// ends the run through die.
+int run(const sum_options *o, int nfiles, char *const *files) {
+  if (nfiles == 0) {
+    if (!digest_file(o->alg, o->length, o->raw, stdin))
       die("Reading standard input failed: %s\n", std::strerror(errno));
   } else {
-    for (int i = optind; i < argc; i++) {
-      const char *name = argv[i];
+    for (int i = 0; i < nfiles; i++) {
+      const char *name = files[i];
       FILE *f = std::fopen(name, "rb");
       if (!f) die("Cannot open `%s': %s\n", name, std::strerror(errno));
       std::printf("%s: ", name);
-      if (!digest_file(alg, digest_length, raw, f))
+      if (!digest_file(o->alg, o->length, o->raw, f))
         die("Reading `%s' failed: %s\n", name, std::strerror(errno));
       std::fclose(f);
     }
@@ -210,4 +227,12 @@ int main(int argc, char **argv) {
   int saved = errno;
   if (flushed != 0 || std::ferror(stdout)) die(msg_write_failed, std::strerror(saved));
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  sum_options o;
+  parse_options(&o, argc, argv);
+  return run(&o, argc - optind, argv + optind);
 }
