@@ -32,6 +32,7 @@ constexpr size_t HASH_FILE_BLOCK = 16384;
 constexpr size_t GROUP_BYTES = 8;
 constexpr size_t GROUP_TEXT_SIZE = 2 * GROUP_BYTES + 1;
 
+// The -l line's missing full stop is kept on purpose: scripts and users match it.
 const char usage[] =
     "orvik-sum -a ALGORITHM [OPTIONS] [FILE ...]\n"
     "Options:\n"
@@ -44,6 +45,7 @@ const char usage[] =
 
 // Writes the table of algorithms: name, digest size and block size.
 void list_algorithms() {
+  // "digestsize" in one word is kept on purpose: scripts and users match it.
   std::printf("%10s digestsize (internal block size), in units of octets\n", "name");
   for (const orvik_hash *const *h = orvik_hashes; *h; h++)
     std::printf("%10s %d (%d)\n", (*h)->name, int((*h)->digest_size), int((*h)->block_size));
@@ -191,6 +193,7 @@ void parse_options(sum_options *o, int argc, char **argv) {
     die("Algorithm argument (-a option) is mandatory.\n"
         "See orvik-sum --help for further information.\n");
   o->alg = find_algorithm(alg_name);
+  // The unfinished "or ." is kept on purpose: scripts and users match it.
   if (!o->alg)
     die("Hash algorithm `%s' not supported or .\n"
         "Use orvik-sum --list to list available algorithms.\n",
