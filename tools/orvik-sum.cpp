@@ -131,6 +131,24 @@ long long read_length(const char *arg) {
   return magnitude == limit ? LLONG_MIN : -static_cast<long long>(magnitude);
 }
 
+// Flushes standard output and checks it, so that lost output is never
+// reported as success: a failed flush, or a write that failed earlier, ends
+// the run with the write-failure message.
+void finish_output() {
+  // A write that failed earlier may have discarded its data, leaving the
+  // flush nothing to fail on; the error indicator still tells.
+  int flushed = std::fflush(stdout);
+  int saved = errno;
+  if (flushed != 0 || std::ferror(stdout)) die(msg_write_failed, std::strerror(saved));
+}
+
+// The end of a run that only printed information: status 0 once the output
+// is known to be written.
+[[noreturn]] void exit_after_output() {
+  finish_output();
+  tool_exit(0);
+}
+
 // The result of the command line.
 struct sum_options {
   const orvik_hash *alg;  // the algorithm chosen with -a
@@ -164,10 +182,10 @@ void parse_options(sum_options *o, int argc, char **argv) {
     switch (c) {
       case OPT_HELP:
         std::fputs(usage, stdout);
-        tool_exit(0);
+        exit_after_output();
       case 'V':
         std::fputs("orvik-sum (orvik 2.7)\n", stdout);
-        tool_exit(0);
+        exit_after_output();
       case 'a':
         alg_name = optarg;
         break;
@@ -179,7 +197,7 @@ void parse_options(sum_options *o, int argc, char **argv) {
       }
       case OPT_LIST:
         list_algorithms();
-        tool_exit(0);
+        exit_after_output();
       case OPT_RAW:
         o->raw = true;
         break;
@@ -223,12 +241,7 @@ int run(const sum_options *o, int nfiles, char *const *files) {
       std::fclose(f);
     }
   }
-
-  // A write that failed earlier may have discarded its data, leaving the
-  // flush nothing to fail on; the error indicator still tells.
-  int flushed = std::fflush(stdout);
-  int saved = errno;
-  if (flushed != 0 || std::ferror(stdout)) die(msg_write_failed, std::strerror(saved));
+  finish_output();
   return 0;
 }
 

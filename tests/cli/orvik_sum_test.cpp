@@ -22,6 +22,7 @@ struct sum_case {
   int status = 0;
   std::string stdin_path{};
   std::string stdout_path{};
+  bool close_stdout = false;
   std::vector<std::string> env{};
 };
 
@@ -65,6 +66,7 @@ const std::string sha512_abc =
     "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
     "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f";
 const std::string write_failed = "Write failed: No space left on device\n";
+const std::string write_closed = "Write failed: Bad file descriptor\n";
 
 std::string too_large(const std::string &n) {
   return "Length argument " + n + " too large for selected algorithm.\n";
@@ -166,6 +168,14 @@ std::vector<sum_case> cases() {
        .stdout_path = "/dev/full"},
       {.args = {"-a", "md5", "--raw", "abc", "empty"}, .err = write_failed, .status = 1,
        .stdout_path = "/dev/full"},
+      {.args = {"-a", "md5", "abc"}, .err = write_closed, .status = 1, .close_stdout = true},
+      // The information options too: lost output is not success.
+      {.args = {"--help"}, .err = write_failed, .status = 1, .stdout_path = "/dev/full"},
+      {.args = {"-V"}, .err = write_failed, .status = 1, .stdout_path = "/dev/full"},
+      {.args = {"--list"}, .err = write_failed, .status = 1, .stdout_path = "/dev/full"},
+      {.args = {"--help"}, .err = write_closed, .status = 1, .close_stdout = true},
+      {.args = {"--version"}, .err = write_closed, .status = 1, .close_stdout = true},
+      {.args = {"--list"}, .err = write_closed, .status = 1, .close_stdout = true},
 
       // getopt's own diagnostics.
       {.args = {"--bogus"}, .err = "%P: unrecognized option '--bogus'\n", .status = 1},
@@ -217,6 +227,7 @@ TEST_F(OrvikSum, CommandLines) {
     call.input = c.input;
     call.stdin_path = c.stdin_path;
     call.stdout_path = c.stdout_path;
+    call.close_stdout = c.close_stdout;
     call.env = c.env;
     tool_result r = run_tool(call);
     EXPECT_EQ(r.out, c.out);
