@@ -454,9 +454,40 @@ const option options[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// The checks made once every option is read, in this order: the options
+// that don't go together, then the algorithm named and the length against
+// it. Completes o or ends the run through die.
+void settle_options(sum_options *o, const char *alg_name, long long length) {
+  if (o->check) {
+    if (alg_name || length || o->raw)
+      die("orvik-sum: -a, -l and --raw don't go with --check, which reads the algorithm and "
+          "the length from each line.\n%s",
+          check_usage);
+    o->length = 0;
+    return;
+  }
+  if (o->quiet || o->status_only)
+    die("orvik-sum: --quiet and --status go with --check only.\n%s", check_usage);
+
+  if (!alg_name)
+    die("Algorithm argument (-a option) is mandatory.\n"
+        "See orvik-sum --help for further information.\n");
+  o->alg = find_algorithm(alg_name);
+  // The unfinished "or ." is kept on purpose: scripts and users match it.
+  if (!o->alg)
+    die("Hash algorithm `%s' not supported or .\n"
+        "Use orvik-sum --list to list available algorithms.\n",
+        alg_name);
+  if (length == 0)
+    length = o->alg->digest_size;
+  else if (length > o->alg->digest_size)
+    die("Length argument %lld too large for selected algorithm.\n", length);
+  o->length = unsigned(length);
+}
+
 // Fills o from the command line, applying the options in their order, then
-// checks the algorithm and the length against each other. Ends the process
-// for --help, --version, --list and every error.
+// settles them. Ends the process for --help, --version, --list and every
+// error.
 void parse_options(sum_options *o, int argc, char **argv) {
   const char *alg_name = nullptr;
   // Kept wider than the digest length until it has been checked against
@@ -508,31 +539,7 @@ void parse_options(sum_options *o, int argc, char **argv) {
     }
   }
 
-  if (o->check) {
-    if (alg_name || length || o->raw)
-      die("orvik-sum: -a, -l and --raw don't go with --check, which reads the algorithm and "
-          "the length from each line.\n%s",
-          check_usage);
-    o->length = 0;
-    return;
-  }
-  if (o->quiet || o->status_only)
-    die("orvik-sum: --quiet and --status go with --check only.\n%s", check_usage);
-
-  if (!alg_name)
-    die("Algorithm argument (-a option) is mandatory.\n"
-        "See orvik-sum --help for further information.\n");
-  o->alg = find_algorithm(alg_name);
-  // The unfinished "or ." is kept on purpose: scripts and users match it.
-  if (!o->alg)
-    die("Hash algorithm `%s' not supported or .\n"
-        "Use orvik-sum --list to list available algorithms.\n",
-        alg_name);
-  if (length == 0)
-    length = o->alg->digest_size;
-  else if (length > o->alg->digest_size)
-    die("Length argument %lld too large for selected algorithm.\n", length);
-  o->length = unsigned(length);
+  settle_options(o, alg_name, length);
 }
 
 // Writes the digest of each named file, in order, or of standard input when
