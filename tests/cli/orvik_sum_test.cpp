@@ -22,6 +22,7 @@ struct sum_case {
   int status = 0;
   std::string stdin_path{};
   std::string stdout_path{};
+  bool close_stdout = false;
   std::vector<std::string> env{};
 };
 
@@ -56,6 +57,13 @@ const std::string list =
     "    sha384 48 (128)\n"
     "    sha512 64 (128)\n";
 
+struct orvik_name_size {
+  const char *name;
+  unsigned size;  // digest bytes
+};
+constexpr orvik_name_size algorithms[] = {{"md5", 16},    {"sha1", 20},   {"sha224", 28},
+                                          {"sha256", 32}, {"sha384", 48}, {"sha512", 64}};
+
 const std::string mandatory =
     "Algorithm argument (-a option) is mandatory.\nSee orvik-sum --help for further information.\n";
 const std::string md5_abc = "900150983cd24fb0 d6963f7d28e17f72 md5\n";
@@ -65,6 +73,7 @@ const std::string sha512_abc =
     "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
     "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f";
 const std::string write_failed = "Write failed: No space left on device\n";
+const std::string write_closed = "Write failed: Bad file descriptor\n";
 
 std::string too_large(const std::string &n) {
   return "Length argument " + n + " too large for selected algorithm.\n";
@@ -166,6 +175,14 @@ std::vector<sum_case> cases() {
        .stdout_path = "/dev/full"},
       {.args = {"-a", "md5", "--raw", "abc", "empty"}, .err = write_failed, .status = 1,
        .stdout_path = "/dev/full"},
+      {.args = {"-a", "md5", "abc"}, .err = write_closed, .status = 1, .close_stdout = true},
+      // The information options too: lost output is not success.
+      {.args = {"--help"}, .err = write_failed, .status = 1, .stdout_path = "/dev/full"},
+      {.args = {"-V"}, .err = write_failed, .status = 1, .stdout_path = "/dev/full"},
+      {.args = {"--list"}, .err = write_failed, .status = 1, .stdout_path = "/dev/full"},
+      {.args = {"--help"}, .err = write_closed, .status = 1, .close_stdout = true},
+      {.args = {"--version"}, .err = write_closed, .status = 1, .close_stdout = true},
+      {.args = {"--list"}, .err = write_closed, .status = 1, .close_stdout = true},
 
       // getopt's own diagnostics.
       {.args = {"--bogus"}, .err = "%P: unrecognized option '--bogus'\n", .status = 1},
@@ -194,35 +211,238 @@ class OrvikSum : public ::testing::Test {
   }
   void TearDown() override {
     ASSERT_EQ(chdir(old_cwd_.c_str()), 0);
-    for (const char *name : {"empty", "abc", "-"}) std::remove((dir_ + "/" + name).c_str());
+    for (const auto &name : written_) std::remove((dir_ + "/" + name).c_str());
     rmdir(dir_.c_str());
   }
-  static void write(const char *name, const std::string &contents) {
-    FILE *f = std::fopen(name, "wb");
+  void write(const std::string &name, const std::string &contents) {
+    FILE *f = std::fopen(name.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(contents.data(), 1, contents.size(), f);
     std::fclose(f);
+    written_.push_back(name);
+  }
+  static void run_cases(const std::vector<sum_case> &cases) {
+    for (const auto &c : cases) {
+      std::string shown = "orvik-sum";
+      for (const auto &a : c.args) shown += " '" + a + "'";
+      SCOPED_TRACE(shown);
+      tool_call call;
+      call.program = "orvik-sum";
+      call.args = c.args;
+      call.input = c.input;
+      call.stdin_path = c.stdin_path;
+      call.stdout_path = c.stdout_path;
+      call.close_stdout = c.close_stdout;
+      call.env = c.env;
+      tool_result r = run_tool(call);
+      EXPECT_EQ(r.out, c.out);
+      EXPECT_EQ(r.err, with_program(c.err));
+      EXPECT_EQ(r.status, c.status);
+    }
   }
   std::string dir_, old_cwd_;
+  std::vector<std::string> written_;
 };
 
-TEST_F(OrvikSum, CommandLines) {
-  for (const auto &c : cases()) {
-    std::string shown = "orvik-sum";
-    for (const auto &a : c.args) shown += " '" + a + "'";
-    SCOPED_TRACE(shown);
-    tool_call call;
-    call.program = "orvik-sum";
-    call.args = c.args;
-    call.input = c.input;
-    call.stdin_path = c.stdin_path;
-    call.stdout_path = c.stdout_path;
-    call.env = c.env;
-    tool_result r = run_tool(call);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, with_program(c.err));
-    EXPECT_EQ(r.status, c.status);
+TEST_F(OrvikSum, CommandLines) { run_cases(cases()); }
+
+// What orvik-sum writes for a command line that must succeed.
+std::string sums(const std::vector<std::string> &args) {
+  tool_call call;
+  call.program = "orvik-sum";
+  call.args = args;
+  tool_result r = run_tool(call);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.out;
+}
+
+std::string no_lines(const std::string &list) {
+  return "orvik-sum: " + list + ": no properly formatted digest lines found\n";
+}
+std::string malformed(const std::string &list, int line) {
+  return list + ":" + std::to_string(line) + ": improperly formatted digest line\n";
+}
+const std::string check_usage = "Usage: orvik-sum -c [--quiet | --status] [FILE ...]\n";
+
+// Lists written by orvik-sum itself, checked back: every algorithm at
+// several lengths, names with blanks, ": " and digits in them, files that
+// changed or went away, lines of other formats.
+TEST_F(OrvikSum, CheckLists) {
+  // The names a parser reading from the left, or stopping at the first
+  // ": " or blank, gets wrong.
+  const std::vector<std::string> names = {"abc", "empty", "-", "a b", "c: d", " lead",
+                                          "n: 0123456789abcdef", "q: 00 md5"};
+  for (size_t i = 3; i < names.size(); i++) write(names[i], "contents of " + names[i]);
+
+  std::string all, all_ok;
+  for (const orvik_name_size &a : algorithms) {
+    for (unsigned length : {1u, 8u, 9u, 16u, a.size}) {
+      std::vector<std::string> args = {"-a", a.name, "-l", std::to_string(length)};
+      args.insert(args.end(), names.begin(), names.end());
+      all += sums(args);
+      for (const auto &n : names) all_ok += n + ": OK\n";
+    }
   }
+  write("all.sums", all);
+  write("unended.sums", all.substr(0, all.size() - 1));
+
+  // Lines for files that then change or go away.
+  write("changed", "before");
+  write("changed too", "before");
+  write("gone", "here");
+  write("gone too", "here");
+  const std::string changed = sums({"-a", "sha256", "changed"});
+  const std::string changed_too = sums({"-a", "md5", "-l", "3", "changed too"});
+  const std::string gone = sums({"-a", "sha1", "gone"});
+  const std::string gone_too = sums({"-a", "sha512", "-l", "40", "gone too"});
+  write("changed", "after");
+  write("changed too", "after");
+  std::remove("gone");
+  std::remove("gone too");
+
+  const std::string abc_md5 = sums({"-a", "md5", "abc"});
+  const std::string abc_sha384 = sums({"-a", "sha384", "-l", "9", "abc"});
+  const std::string stdin_line = "900150983cd24fb0 d6963f7d28e17f72 md5\n";
+  const std::string coreutils_line = "900150983cd24fb0d6963f7d28e17f72  abc\n";
+  write("mixed.sums", abc_md5 + changed + "garbage\n" + gone + stdin_line + coreutils_line +
+                          abc_sha384 + "\n");
+  const std::string mixed_out = "abc: OK\nchanged: FAILED\ngone: FAILED open or read\nabc: OK\n";
+  const std::string mixed_err =
+      malformed("mixed.sums", 3) + "Cannot open `gone': No such file or directory\n" +
+      malformed("mixed.sums", 5) + malformed("mixed.sums", 6) + malformed("mixed.sums", 8) +
+      "orvik-sum: WARNING: 1 computed digest did NOT match\n"
+      "orvik-sum: WARNING: 1 listed file could not be read\n"
+      "orvik-sum: WARNING: 4 lines are improperly formatted\n";
+  write("plural.sums", changed + gone + changed_too + "abc\n" + gone_too);
+  write("raw.sums", sums({"-a", "md5", "--raw", "abc", "empty"}) + "\n" + coreutils_line);
+
+  run_cases({
+      // Every line matches, from a named list, standard input, or a list
+      // without its last line feed.
+      {.args = {"-c", "all.sums"}, .out = all_ok},
+      {.args = {"--check"}, .input = all, .out = all_ok},
+      {.args = {"-c", "unended.sums"}, .out = all_ok},
+      {.args = {"--check", "--quiet", "all.sums"}},
+      {.args = {"--status", "all.sums", "-c"}},
+      {.args = {"-c", "abc.sums", "all.sums"},
+       .out = all_ok,
+       .err = "Cannot open `abc.sums': No such file or directory\n",
+       .status = 1},
+
+      // A changed file, a missing file and lines of other formats, and
+      // what --quiet and --status leave of their reports.
+      {.args = {"-c", "mixed.sums"}, .out = mixed_out, .err = mixed_err, .status = 1},
+      {.args = {"-c", "--quiet", "mixed.sums"},
+       .out = "changed: FAILED\ngone: FAILED open or read\n",
+       .err = mixed_err,
+       .status = 1},
+      {.args = {"-c", "--status", "mixed.sums"}, .status = 1},
+      {.args = {"-c", "plural.sums"},
+       .out = "changed: FAILED\ngone: FAILED open or read\nchanged too: FAILED\n"
+              "gone too: FAILED open or read\n",
+       .err = "Cannot open `gone': No such file or directory\n" + malformed("plural.sums", 4) +
+              "Cannot open `gone too': No such file or directory\n"
+              "orvik-sum: WARNING: 2 computed digests did NOT match\n"
+              "orvik-sum: WARNING: 2 listed files could not be read\n"
+              "orvik-sum: WARNING: 1 line is improperly formatted\n",
+       .status = 1},
+      // Each list has its own summary.
+      {.args = {"-c", "plural.sums", "all.sums", "mixed.sums", "--quiet"},
+       .out = "changed: FAILED\ngone: FAILED open or read\nchanged too: FAILED\n"
+              "gone too: FAILED open or read\nchanged: FAILED\ngone: FAILED open or read\n",
+       .err = "Cannot open `gone': No such file or directory\n" + malformed("plural.sums", 4) +
+              "Cannot open `gone too': No such file or directory\n"
+              "orvik-sum: WARNING: 2 computed digests did NOT match\n"
+              "orvik-sum: WARNING: 2 listed files could not be read\n"
+              "orvik-sum: WARNING: 1 line is improperly formatted\n" +
+              mixed_err,
+       .status = 1},
+      // A listed name that can be opened but not read.
+      {.args = {"-c"},
+       .input = ".: 900150983cd24fb0 d6963f7d28e17f72 md5\n",
+       .out = ".: FAILED open or read\n",
+       .err = "Reading `.' failed: Is a directory\n"
+              "orvik-sum: WARNING: 1 listed file could not be read\n",
+       .status = 1},
+
+      // Lists without one properly formatted line; the message stays with
+      // --status, as do the failures to read a list.
+      {.args = {"-c", "raw.sums"},
+       .err = malformed("raw.sums", 1) + malformed("raw.sums", 2) + no_lines("raw.sums"),
+       .status = 1},
+      {.args = {"-c", "--status", "raw.sums"}, .err = no_lines("raw.sums"), .status = 1},
+      {.args = {"-c", "empty"}, .err = no_lines("empty"), .status = 1},
+      {.args = {"-c"}, .err = no_lines("standard input"), .status = 1},
+      // "-" is a file of that name, holding "abc", not standard input.
+      {.args = {"-c", "-"}, .input = all, .err = malformed("-", 1) + no_lines("-"), .status = 1},
+      {.args = {"-c", "--status", "nonesuch"},
+       .err = "Cannot open `nonesuch': No such file or directory\n",
+       .status = 1},
+      {.args = {"-c", "."}, .err = "Reading `.' failed: Is a directory\n", .status = 1},
+      {.args = {"-c", "--status"}, .err = "Reading standard input failed: Is a directory\n",
+       .status = 1, .stdin_path = "/"},
+
+      // Options that don't go with --check, or need it; the information
+      // options still act where they stand.
+      {.args = {"-c", "-a", "md5", "all.sums"},
+       .err = "orvik-sum: -a, -l and --raw don't go with --check, which reads the algorithm and "
+              "the length from each line.\n" + check_usage,
+       .status = 1},
+      {.args = {"-l", "3", "--check"},
+       .err = "orvik-sum: -a, -l and --raw don't go with --check, which reads the algorithm and "
+              "the length from each line.\n" + check_usage,
+       .status = 1},
+      {.args = {"-c", "--raw"},
+       .err = "orvik-sum: -a, -l and --raw don't go with --check, which reads the algorithm and "
+              "the length from each line.\n" + check_usage,
+       .status = 1},
+      {.args = {"-a", "md5", "--quiet", "abc"},
+       .err = "orvik-sum: --quiet and --status go with --check only.\n" + check_usage, .status = 1},
+      {.args = {"--status"}, .input = "abc",
+       .err = "orvik-sum: --quiet and --status go with --check only.\n" + check_usage, .status = 1},
+      {.args = {"-c", "-l", "0"}, .err = invalid_length("0"), .status = 1},
+      {.args = {"-c", "-a", "md5", "--list"}, .out = list},
+      {.args = {"--c", "--q", "--s", "all.sums"}},
+
+      // Lost output is a failure; with --status there is none to lose.
+      {.args = {"-c", "all.sums"}, .err = write_failed, .status = 1, .stdout_path = "/dev/full"},
+      {.args = {"-c", "mixed.sums"},
+       .err = mixed_err + write_failed,
+       .status = 1,
+       .stdout_path = "/dev/full"},
+      {.args = {"-c", "all.sums"}, .err = write_closed, .status = 1, .close_stdout = true},
+      {.args = {"-c", "--status", "all.sums"}, .stdout_path = "/dev/full"},
+  });
+}
+
+// Lines that are not in orvik-sum's own format, each the only line of a
+// list on standard input.
+TEST_F(OrvikSum, CheckImproperLines) {
+  const std::string digits = "900150983cd24fb0 d6963f7d28e17f72";
+  const std::vector<std::string> lines = {
+      "",
+      digits + " md5",                                  // standard input's line, no name
+      "900150983cd24fb0d6963f7d28e17f72  abc",          // another tool's format
+      "abc: " + digits + " MD5",                        // unknown algorithm
+      "abc: " + digits,                                 // no algorithm
+      "abc: 900150983CD24FB0 D6963F7D28E17F72 md5",     // upper case
+      "abc: 900150983cd24fb0d6963f7d28e17f72 md5",      // one group of 32 digits
+      "abc: 900150983cd24fb0  d6963f7d28e17f72 md5",    // two blanks
+      "abc: 9001 d6963f7d28e17f72 md5",                 // a short group before the last
+      "abc: 900150983cd24fb0 d6963f7d28e17f7 md5",      // an odd count
+      "abc: 900150983cd24fb0 d6963f7d28e17f72 00 md5",  // longer than the digest
+      ": " + digits + " md5",                           // an empty name
+      "abc:" + digits + " md5",                         // no blank after the colon
+      "abc: " + digits + " md5 ",                       // a blank at the end
+      "abc: " + digits + " md5\r",                      // a carriage return
+      "abc: " + digits + std::string(" md5\0x", 6),     // a zero byte at the end
+  };
+  std::vector<sum_case> rows;
+  for (const auto &line : lines)
+    rows.push_back({.args = {"-c"}, .input = line + "\n",
+                    .err = malformed("standard input", 1) + no_lines("standard input"),
+                    .status = 1});
+  run_cases(rows);
 }
 
 }  // namespace
