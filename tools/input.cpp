@@ -20,6 +20,7 @@ namespace {
 
 // The reader's fatal errors, each reported from one place.
 [[noreturn]] void read_failed(int error) { die("Read error: %s\n", std::strerror(error)); }
+// The misspelling is the tool's own text, which scripts match: keep it.
 [[noreturn]] void out_of_memory() { die("Virtual memory exhasuted.\n"); }
 [[noreturn]] void unexpected_eof() { die(msg_unexpected_eof); }
 [[noreturn]] void unexpected_eof_in_coded_data() { die("Unexpected end of file in coded data.\n"); }
@@ -100,27 +101,30 @@ inline const uint8_t *scan_white(const uint8_t *p, const uint8_t *end) {
   return p;
 }
 
-// Appends the n buffered bytes at p to string and takes them out of the
-// stream, as n rounds of getc and sexp_push_char would: the buffer grows
-// (by doubling) only when it is full and another byte must go in, and when
-// it cannot grow, the byte that did not fit has been taken already.
-void take_run_slow(FILE *f, orvik_buffer *string, const uint8_t *p, size_t n) {
+// Appends the n bytes at data to string with the growth of one
+// sexp_push_char per byte: the buffer grows (by doubling) only when it is
+// full and another byte must go in, so memory runs out at the same byte as
+// on that path. When the bytes are the window of the stream `source`, they
+// are taken out of it as they go in, as n rounds of getc and
+// sexp_push_char would take them: when the buffer cannot grow, the byte
+// that did not fit has been taken already.
+void push_run(orvik_buffer *string, const uint8_t *data, size_t n, FILE *source = nullptr) {
   while (n > 0) {
     if (string->size >= string->alloc && !orvik_buffer_grow(string, 1)) {
-      stdio_read_take(f, 1);
+      if (source) stdio_read_take(source, 1);
       out_of_memory();
     }
     size_t take = string->alloc - string->size;
     if (take > n) take = n;
-    std::memcpy(string->contents + string->size, p, take);
+    std::memcpy(string->contents + string->size, data, take);
     string->size += take;
-    stdio_read_take(f, take);
-    p += take;
+    if (source) stdio_read_take(source, take);
+    data += take;
     n -= take;
   }
 }
 
-// take_run_slow on the first n bytes of the window w, with short runs
+// push_run on the first n bytes of the window w, with short runs
 // copied inline: when the window and the buffer both have 16 bytes from
 // there, as 16 bytes at once. The bytes past the run land beyond the
 // string's size, where the next byte of the string overwrites them.
@@ -132,7 +136,7 @@ inline void take_run(FILE *f, orvik_buffer *string, stdio_read_window w, size_t 
     uint8_t *dst = string->contents + string->size;
     for (size_t i = 0; i < n; i++) dst[i] = w.begin[i];
   } else {
-    take_run_slow(f, string, w.begin, n);
+    push_run(string, w.begin, n, f);
     return;
   }
   string->size += n;
@@ -216,41 +220,9 @@ inline int quoted_char(sexp_input *input, uint8_t c) {
   }
 }
 
-// Appends `n` bytes to string with the growth of one sexp_push_char per
-// byte: the buffer grows (by doubling) only when it is full and another
-// byte must go in, so memory runs out at the same byte as on that path.
-void push_run(orvik_buffer *string, const uint8_t *data, size_t n) {
-  while (n > 0) {
-    if (string->size >= string->alloc && !orvik_buffer_grow(string, 1))
-      out_of_memory();
-    size_t take = string->alloc - string->size;
-    if (take > n) take = n;
-    std::memcpy(string->contents + string->size, data, take);
-    string->size += take;
-    data += take;
-    n -= take;
-  }
-}
-
-// Raw characters that the open region must still consume to yield
-// `length` more bytes, however they turn out: every digit yields its bits,
-// white space and padding yield none, and anything else ends the run. So a
-// read of this many characters never takes one that the one-byte path
-// would have left in the stream. 0 for a codec whose state is not known
-// here.
-uint64_t region_chars_needed(const sexp_input *input, uint32_t length) {
-  if (input->coding == &orvik_base64) {
-    uint64_t bits = uint64_t{length} * 8;
-    uint64_t have = input->state.base64.bits;
-    return have >= bits ? 1 : (bits - have + 5) / 6;
-  }
-  if (input->coding == &orvik_base16) return uint64_t{length} * 2 - (input->state.hex.bits ? 1 : 0);
-  return 0;
-}
-
 // Verbatim bytes from the open region: the raw text is read in blocks, each
-// no longer than region_chars_needed, checked for the terminator and
-// decoded in one call. Failures are reported in the order in which the
+// no longer than the codec's decode_chars_needed, checked for the
+// terminator and decoded in one call. Failures are reported in the order in which the
 // one-byte path meets them: the bytes decoded before the failing character
 // are appended first, then an invalid character, then the terminator, then
 // the end of input or a read error.
@@ -258,8 +230,9 @@ void get_verbatim_coded(sexp_input *input, uint32_t length, orvik_buffer *string
   uint8_t raw[16384];
   uint8_t decoded[sizeof raw];
   while (length > 0) {
-    uint64_t want = region_chars_needed(input, length);
-    if (want == 0 || want > sizeof raw) want = want == 0 ? 1 : sizeof raw;
+    // No more characters than those bytes need, however they turn out, so
+    // that the read never takes one that the one-byte path would leave.
+    uint64_t want = std::min<uint64_t>(input->coding->decode_chars_needed(&input->state, length), sizeof raw);
     size_t got = stdio_read(raw, want, input->f);
     int error = errno;
     const uint8_t *end = static_cast<const uint8_t *>(std::memchr(raw, input->terminator, got));
