@@ -1,6 +1,6 @@
 // Fuzz targets run the tools' own code, whose fatal errors end in
 // tool_exit. This version jumps back into the target instead of ending the
-// process: the target calls FUZZ_RUN around the code under test.
+// process: the target calls fuzz_guard around the code under test.
 #ifndef FUZZ_FUZZ_EXIT_HPP
 #define FUZZ_FUZZ_EXIT_HPP
 

@@ -7,11 +7,13 @@
 // the input ends or fails, at every place relative to the edge of the
 // stream's buffer. Both must give the same output, the same diagnostic and
 // leave the same input unread (for --once).
-#define TREVEX_NO_MAIN
-#include "../tools/trevex.cpp"
+#include "trevex.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>

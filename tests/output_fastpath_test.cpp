@@ -22,6 +22,7 @@
 #include "orvik/base16.hpp"
 #include "orvik/base64.hpp"
 #include "orvik/hash.hpp"
+#include "orvik/sha1.hpp"
 #include "output.hpp"
 #include "output_internal.hpp"
 
@@ -74,8 +75,8 @@ outcome write_with(const setup &s, const std::string &data, const std::vector<si
     rlimit old = limit_file_size(s.fail_after);
     sexp_output out;
     sexp_output_init(&out, f, s.width, 0);
-    uint8_t ctx[512];
-    if (s.hash) sexp_output_hash_init(&out, &orvik_sha1, ctx);
+    orvik_sha1_ctx ctx;
+    if (s.hash) sexp_output_hash_init(&out, &orvik_sha1, &ctx);
     for (uint32_t i = 0; i < s.column; i++) sexp_put_char(&out, 'x');
     if (s.soft) sexp_put_soft_newline(&out, s.column);
     if (s.coding) sexp_put_code_start(&out, s.coding);
@@ -314,8 +315,8 @@ outcome on_buffered_stream(size_t buffer, int buffering, size_t fail_after,
 // flag after each, or the diagnostic of a failed write.
 outcome strings_with(const string_setup &s, const std::vector<std::string> &strings, bool reference) {
   return on_buffered_stream(s.buffer, s.buffering, s.fail_after, [&](sexp_output *out, FILE *report) {
-    uint8_t ctx[512];
-    if (s.hash) sexp_output_hash_init(out, &orvik_sha1, ctx);
+    orvik_sha1_ctx ctx;
+    if (s.hash) sexp_output_hash_init(out, &orvik_sha1, &ctx);
     if (s.region) sexp_put_code_start(out, &orvik_base64);
     unsigned n = 0;
     for (const std::string &str : strings) {

@@ -1,7 +1,6 @@
 // The conversion loop of trevex on in-memory streams, checked against a
 // plain recursive conversion of the same token stream on generated input.
-#define TREVEX_NO_MAIN
-#include "../tools/trevex.cpp"
+#include "trevex.hpp"
 
 #include <gtest/gtest.h>
 
