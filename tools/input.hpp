@@ -4,6 +4,7 @@
 #ifndef TOOLS_INPUT_HPP
 #define TOOLS_INPUT_HPP
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -36,6 +37,26 @@ struct sexp_input {
 void sexp_input_init(sexp_input *input, FILE *f);
 // Advances to the next character, decoding inside an open region.
 void sexp_get_char(sexp_input *input);
+// The verbatim string of the canonical syntax whose first length digit is
+// `digit` and whose further digits start at p, when [p, end) holds the rest
+// of its digits, its colon and its bytes: sets *length and returns where
+// its bytes begin. Null when it is not such a string, is not whole there,
+// or has a length of ten digits or a leading zero before more digits
+// (which the token reader's checked path reports).
+inline const uint8_t *sexp_scan_verbatim(uint8_t digit, const uint8_t *p, const uint8_t *end,
+                                         uint32_t *length) {
+  uint32_t n = digit - '0';
+  // After "0" the colon must follow; nine digits cannot overflow.
+  if (n != 0)
+    for (const uint8_t *last = p + 8; p < end && *p >= '0' && *p <= '9'; p++) {
+      if (p == last) return nullptr;
+      n = n * 10 + (*p - '0');
+    }
+  if (p == end || *p != ':' || static_cast<size_t>(end - p - 1) < n) return nullptr;
+  *length = n;
+  return p + 1;
+}
+
 // Reads one token at the current character into input->token; a string's or
 // comment's bytes go to `string`, which is emptied first. Leaves the current
 // character on the first byte after the token.
