@@ -260,4 +260,46 @@ TEST(ReaderRuns, TokensAroundSixteenBytes) {
   expect_same({}, "(abcdefghijklmnop", "a token at the end of input", {1, 16, 17, 100000});
 }
 
+// Canonical input, which canonical output (plain, encoded or hashed) copies
+// through as runs of whole elements: lists, strings and display hints of
+// every size around the chunks, and every way such a run can stop, against
+// the same conversion one byte at a time.
+TEST(ReaderRuns, CanonicalInputCopiedThrough) {
+  std::string nested = "(4:list(1:a(2:bc[4:text]5:plain)0:)";
+  for (size_t length : {1, 9, 10, 15, 16, 17, 99, 100, 300}) nested += std::to_string(length) + ":" + std::string(length, 'v');
+  nested += "(((((((8:deep-end)))))))[1:h]1:x)";
+  const std::vector<std::string> inputs = {
+      nested,
+      nested + nested + "(1:a)(1:b)",
+      "(3:abc)1:)",                // an item ends, then a string and an unmatched end
+      "(01:a)",                    // a leading zero
+      "(1:a",                      // the end of input inside a list
+      "(3:ab",                     // ... and inside a string
+      "(10000000000:x)",           // a length too large
+      "(1234567890:x)",            // ten digits that fit, but not whole in the input
+      "([3:abc]3:def)([3:abc]x)",  // a display hint with an advanced string
+      "([3:abc)",                  // a display hint without its end
+      "([3:abc][1:x]1:y)",
+      "(1:a 1:b\n(1:c))",          // white space between canonical elements
+      "(1:a{KDE6Yik=}1:c)",        // a transport region among them
+      "(1:a\"q\"3:b\"c)",          // a quoted string
+      "(1:a;c\n1:b)",              // a comment
+      "(1:a))",                    // one end too many
+      "(1:a)(",
+  };
+  for (const std::string &input : inputs)
+    for (const char *syntax : {"canonical", "transport", "hash", "advanced"}) {
+      expect_same({syntax}, input, "canonical " + input.substr(0, 40), {1, 2, 5, 16, 17, 100, 100000});
+      expect_same({syntax, true}, input, "canonical, once, " + input.substr(0, 40), {3, 100000});
+    }
+  for (size_t at = 0; at <= nested.size(); at += 3) {
+    run_setup failing{"canonical"};
+    failing.fail_at = at;
+    expect_same(failing, nested, "canonical, read error at " + std::to_string(at), {1, 7, 100000});
+  }
+  run_setup limited{"canonical"};
+  limited.memory = 200;
+  expect_same(limited, nested, "canonical, memory limit");
+}
+
 }  // namespace

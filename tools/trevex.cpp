@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "canonical_run.hpp"
 #include "input.hpp"
 #include "misc.hpp"
 #include "orvik/base64.hpp"
@@ -243,9 +244,15 @@ static void convert_item(conv_stack *stack, sexp_parser *parser, sexp_compound_t
       depth++;
       if (advanced) conv_stack_push(stack, indent);
     }
-    // Find the next element, closing the lists that end before it.
+    // Find the next element, closing the lists that end before it. In
+    // the canonical form, whatever canonical input the stream holds whole
+    // is copied through in one step first.
     for (;;) {
       if (depth == 0) return;
+      if (!advanced) {
+        sexp_copy_canonical_run(parser, token, output, &depth);
+        if (depth == 0) return;
+      }
       sexp_parse(parser, token);
       if (token->type != SEXP_LIST_END) break;
       sexp_put_char(output, ')');

@@ -1,0 +1,33 @@
+// Canonical runs: a stretch of input in the canonical syntax, copied to
+// canonical output as it stands.
+//
+// The canonical form of an element read in the canonical syntax is its own
+// text: "(", ")", "n:" and its bytes, "[n:hint]n:string". So where the
+// input's window (stdio_window.hpp) holds such elements whole, the
+// converter can check them there and hand their text to the writer in one
+// piece (to the stream, a transport region's encoder or the hash alike),
+// rather than read, parse and write them one token at a time.
+#ifndef TOOLS_CANONICAL_RUN_HPP
+#define TOOLS_CANONICAL_RUN_HPP
+
+#include <cstdint>
+
+#include "output.hpp"
+#include "parse.hpp"
+
+// Inside an item with *depth (at least 1) lists open, takes from the
+// current character on the longest run of such elements that the window
+// holds whole together with the byte after them, writes its text with
+// sexp_put_data, and leaves that byte current; stops after the list end
+// that closes the item. The parser's level and *depth follow the lists
+// opened and closed, and the token's buffers are grown as reading each
+// string would grow them, so that everything after the run happens as if
+// sexp_parse and the writer had taken it element by element. Takes nothing
+// where the first element is not such a one (white space, the advanced
+// syntax, a region, the end of the window), inside a transport region of
+// the input, or when an element would need a check that only the parser
+// makes (the deepest nesting, a buffer that cannot grow).
+void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
+                             uint64_t *depth);
+
+#endif
