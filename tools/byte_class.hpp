@@ -34,6 +34,7 @@ enum : uint8_t {
   BYTE_QUOTE_SPECIAL = 4,  // the double quote and the backslash, which a quoted string reads specially
   BYTE_NOT_QUOTABLE = 8,   // rules out the quoted form: 0x7F and above, control codes without an escape letter
   BYTE_ESCAPED = 16,       // written with a backslash in the quoted form
+  BYTE_CANONICAL = 32,     // begins an element of the canonical syntax, or is the colon of a length
 };
 
 // The class bits of every byte value; complete before any dynamic

@@ -12,8 +12,11 @@
 
 #include <cstdint>
 
+#include "byte_class.hpp"
+#include "input.hpp"
 #include "output.hpp"
 #include "parse.hpp"
+#include "stdio_window.hpp"
 
 // Inside an item with *depth (at least 1) lists open, takes from the
 // current character on the longest run of such elements that the window
@@ -29,5 +32,18 @@
 // makes (the deepest nesting, a buffer that cannot grow).
 void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
                              uint64_t *depth);
+
+// Whether the current character and the byte after it look like the start
+// of such a run: a cheap test that spares input in the advanced syntax the
+// call, which would take too little of it to pay.
+inline bool sexp_canonical_run_ahead(const sexp_parser *parser) {
+  const sexp_input *input = parser->input;
+  // The current byte first: in the advanced syntax it is mostly white
+  // space or a letter, and the test ends there.
+  if (!(sexp_byte_class[input->c] & BYTE_CANONICAL) || input->ctype != SEXP_NORMAL_CHAR || input->coding)
+    return false;
+  const stdio_read_window w = stdio_readable(input->f);
+  return w.begin < w.end && (sexp_byte_class[*w.begin] & BYTE_CANONICAL);
+}
 
 #endif

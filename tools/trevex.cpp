@@ -249,7 +249,7 @@ static void convert_item(conv_stack *stack, sexp_parser *parser, sexp_compound_t
     // is copied through in one step first.
     for (;;) {
       if (depth == 0) return;
-      if (!advanced) {
+      if (!advanced && sexp_canonical_run_ahead(parser)) {
         sexp_copy_canonical_run(parser, token, output, &depth);
         if (depth == 0) return;
       }
