@@ -55,6 +55,7 @@ void sexp_output_init(sexp_output *output, FILE *f, uint32_t width, int prefer_h
   output->ctx = nullptr;
   output->pos = 0;
   output->soft_newline = 0;
+  output->hash_staged = 0;
 }
 
 void sexp_output_hash_init(sexp_output *output, const orvik_hash *hash, void *ctx) {
@@ -81,8 +82,38 @@ void sexp_output_hash_init(sexp_output *output, const orvik_hash *hash, void *ct
   }
 }
 
+// The hash takes its bytes in blocks: they are staged and handed over when
+// the stage is full and before each digest, which gives the digest of the
+// same bytes as one update a byte would.
+static void flush_hash_stage(sexp_output *output) {
+  if (output->hash_staged) output->hash->update(output->ctx, output->hash_staged, output->hash_stage);
+  output->hash_staged = 0;
+}
+
+// Bytes for the hash: staged, or a run longer than the stage handed over
+// at once, at most 16384 bytes an update.
+static void put_hashed(sexp_output *output, const uint8_t *data, size_t length) {
+  if (length <= sizeof output->hash_stage - output->hash_staged) {
+    std::memcpy(output->hash_stage + output->hash_staged, data, length);
+    output->hash_staged += static_cast<uint32_t>(length);
+    return;
+  }
+  flush_hash_stage(output);
+  if (length < sizeof output->hash_stage) {
+    put_hashed(output, data, length);
+    return;
+  }
+  while (length > 0) {
+    uint32_t take = static_cast<uint32_t>(std::min<size_t>(length, 16384));
+    output->hash->update(output->ctx, take, data);
+    data += take;
+    length -= take;
+  }
+}
+
 [[gnu::noinline]] static void put_hashed_char(sexp_output *output, uint8_t c) {
-  output->hash->update(output->ctx, 1, &c);
+  if (output->hash_staged == sizeof output->hash_stage) flush_hash_stage(output);
+  output->hash_stage[output->hash_staged++] = c;
 }
 
 void sexp_put_char(sexp_output *output, uint8_t c) {
@@ -178,12 +209,7 @@ void sexp_put_data(sexp_output *output, uint32_t length, const uint8_t *data) {
       length -= take;
     }
   } else if (output->hash) {
-    while (length > 0) {
-      uint32_t take = std::min<uint32_t>(length, 16384);
-      output->hash->update(output->ctx, take, data);
-      data += take;
-      length -= take;
-    }
+    put_hashed(output, data, length);
   } else {
     put_raw_run(output, data, length);
   }
@@ -269,6 +295,7 @@ void sexp_put_digest(sexp_output *output) {
   // The largest digest of the library is 64 bytes (sha512).
   uint8_t digest[64];
   assert(size <= sizeof digest);
+  flush_hash_stage(output);
   output->hash->digest(output->ctx, size, digest);
   sexp_put_code_start(output, &orvik_base16);
   sexp_put_data(output, size, digest);
@@ -284,12 +311,43 @@ void sexp_put_digest(sexp_output *output) {
 // the room is there; every other case writes through sexp_put_char and
 // sexp_put_data, which route the bytes to a region, a hash or the stream.
 
-// The bytes as they are: straight into the stream's buffer when nothing is
-// encoded or hashed and they fit, as one sexp_put_raw_char each. False,
-// having written nothing, when they must take sexp_put_data. `readable`
-// bytes may be read at data (at least length).
+// The plain route of sexp_put_char, when no region is open: room for n
+// bytes in the stream's buffer (stdio_window.hpp) or, while hashing, in the
+// hash's stage; false when the stream has not that much room. What is
+// stored there is then taken with plain_commit, as n sexp_put_char would
+// take it: into the stream with the column advanced, or into the hash with
+// nothing written.
+static inline bool plain_reserve(sexp_output *output, size_t n, uint8_t **at) {
+  if (output->hash) {
+    if (n > sizeof output->hash_stage) return false;
+    if (n > sizeof output->hash_stage - output->hash_staged) flush_hash_stage(output);
+    *at = output->hash_stage + output->hash_staged;
+    return true;
+  }
+  return stdio_write_reserve(output->f, n, at);
+}
+
+static inline void plain_commit(sexp_output *output, size_t n) {
+  if (output->hash) {
+    output->hash_staged += static_cast<uint32_t>(n);
+    return;
+  }
+  stdio_write_commit(output->f, n);
+  output->pos += static_cast<uint32_t>(n);
+  output->soft_newline = 0;
+}
+
+// The bytes as they are, when no region is open: straight into the
+// stream's buffer when they fit, or into the hash, as one sexp_put_char
+// each. False, having written nothing, when they must take sexp_put_data.
+// `readable` bytes may be read at data (at least length).
 static inline bool put_plain(sexp_output *output, const uint8_t *data, size_t length, size_t readable) {
-  if (output->coding || output->hash || !put_buffered(output->f, data, length, readable)) return false;
+  if (output->coding) return false;
+  if (output->hash) {
+    put_hashed(output, data, length);
+    return true;
+  }
+  if (!put_buffered(output->f, data, length, readable)) return false;
   output->pos += static_cast<uint32_t>(length);
   output->soft_newline = 0;
   return true;
@@ -297,14 +355,6 @@ static inline bool put_plain(sexp_output *output, const uint8_t *data, size_t le
 
 static inline void put_bytes(sexp_output *output, const uint8_t *data, size_t length, size_t readable) {
   if (!put_plain(output, data, length, readable)) sexp_put_data(output, static_cast<uint32_t>(length), data);
-}
-
-// Takes the n bytes just stored at the stream's write position into the
-// stream, as n sexp_put_raw_char would have written them.
-static inline void commit_buffered(sexp_output *output, size_t n) {
-  stdio_write_commit(output->f, n);
-  output->pos += static_cast<uint32_t>(n);
-  output->soft_newline = 0;
 }
 
 // Decimal digits of length, 1 to 10.
@@ -325,9 +375,9 @@ static inline size_t length_digits(uint32_t length) {
 // is not there or something is encoded or hashed.
 static inline bool put_canonical_short(sexp_output *output, const orvik_buffer *string) {
   const uint32_t size = static_cast<uint32_t>(string->size);
-  if (output->coding || output->hash || size - 1 >= 16 || string->alloc < 16) return false;
+  if (output->coding || size - 1 >= 16 || string->alloc < 16) return false;
   uint8_t *p;
-  if (!stdio_write_reserve(output->f, 3 + 16, &p)) return false;
+  if (!plain_reserve(output, 3 + 16, &p)) return false;
   uint8_t *colon = p + 1;
   if (size < 10) {
     p[0] = static_cast<uint8_t>('0' + size);
@@ -338,7 +388,7 @@ static inline bool put_canonical_short(sexp_output *output, const orvik_buffer *
   }
   *colon = ':';
   std::memcpy(colon + 1, string->contents, 16);
-  commit_buffered(output, colon + 1 + size - p);
+  plain_commit(output, colon + 1 + size - p);
   return true;
 }
 
@@ -367,7 +417,7 @@ static inline bool put_canonical_short(sexp_output *output, const orvik_buffer *
   const uint8_t *s = string->contents;
   const uint32_t size = static_cast<uint32_t>(string->size);
   uint8_t *p;
-  if (output->coding || output->hash || !stdio_write_reserve(output->f, size_t{size} + 11, &p)) {
+  if (output->coding || !plain_reserve(output, size_t{size} + 11, &p)) {
     put_verbatim_routed(output, s, size);
     return;
   }
@@ -375,7 +425,7 @@ static inline bool put_canonical_short(sexp_output *output, const orvik_buffer *
   format_length(size, colon);
   *colon = ':';
   if (size) std::memcpy(colon + 1, s, size);
-  commit_buffered(output, colon + 1 + size - p);
+  plain_commit(output, colon + 1 + size - p);
 }
 
 [[gnu::noinline]] static void put_canonical_string(sexp_output *output, const orvik_buffer *string) {

@@ -24,6 +24,10 @@ struct sexp_output {
   base64_encode_ctx base64;  // state of the open region's codec
   uint32_t pos;              // current column
   int soft_newline;
+  // Bytes hashed but not yet given to the hash, which takes them a block
+  // at a time.
+  uint32_t hash_staged;
+  uint8_t hash_stage[4096];
 };
 
 // Sets the stream (borrowed: never flushed or closed here), the width for
