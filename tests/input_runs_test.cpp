@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fastpath_outcome.hpp"
+#include "orvik/base64.hpp"
 
 namespace {
 
@@ -300,6 +301,63 @@ TEST(ReaderRuns, CanonicalInputCopiedThrough) {
   run_setup limited{"canonical"};
   limited.memory = 200;
   expect_same(limited, nested, "canonical, memory limit");
+}
+
+// The transport form of `text`: its base64 between braces, with a line
+// break every `wrap` characters (0: none).
+std::string transport_of(const std::string &text, size_t wrap) {
+  base64_encode_ctx ctx;
+  orvik_base64.encode_init(&ctx);
+  std::string chars(orvik_base64.encode_length(static_cast<uint32_t>(text.size())) + 4, '\0');
+  uint32_t n = orvik_base64.encode_update(&ctx, reinterpret_cast<uint8_t *>(chars.data()),
+                                          static_cast<uint32_t>(text.size()),
+                                          reinterpret_cast<const uint8_t *>(text.data()));
+  n += orvik_base64.encode_final(&ctx, reinterpret_cast<uint8_t *>(chars.data()) + n);
+  chars.resize(n);
+  std::string out = "{";
+  for (size_t i = 0; i < chars.size(); i++) {
+    if (wrap && i && i % wrap == 0) out += "\n";
+    out += chars[i];
+  }
+  return out + "}";
+}
+
+// Transport regions, decoded a block at a time and copied through as
+// canonical runs inside: the same output, diagnostic and unread input as
+// decoding and reading them a byte at a time, wherever the region's text,
+// a failure in it or its end falls.
+TEST(ReaderRuns, TransportRegionsDecodedInBlocks) {
+  std::string nested = "(4:list(1:a(2:bc[4:text]5:plain)0:)";
+  for (size_t length : {1, 16, 17, 300, 3000}) nested += std::to_string(length) + ":" + std::string(length, 'v');
+  nested += "((((8:deep-end))))[1:h]1:x)";
+  const std::string region = transport_of(nested, 0), wrapped = transport_of(nested, 72);
+  const std::vector<std::string> inputs = {
+      region,
+      wrapped + "\n" + region + " " + transport_of("3:abc", 0) + transport_of("(1:a)", 5),
+      region.substr(0, region.size() - 1),                          // no end
+      region.substr(0, 300),                                        // the end of input inside
+      region.substr(0, 300) + "!" + region.substr(300),             // an invalid character
+      region.substr(0, 301) + "=" + region.substr(301),             // padding inside
+      region.substr(0, region.size() - 1) + "YQ==}",               // a second expression
+      transport_of("(1:a))", 0),                                    // an end too many inside
+      transport_of("(1:a", 0),                                      // the list unfinished at the end
+      transport_of("(1:a 1:b)", 0),                                 // white space inside
+      transport_of("(3:abc#61#)", 0),                               // a coded string inside
+      transport_of("(1:a)", 0) + transport_of("(1:b)", 0).substr(0, 6),
+  };
+  for (const std::string &input : inputs)
+    for (const char *syntax : {"canonical", "transport", "hash", "advanced"}) {
+      expect_same({syntax}, input, "transport " + input.substr(0, 40), {1, 3, 16, 100, 4097, 100000});
+      expect_same({syntax, true}, input, "transport, once, " + input.substr(0, 40), {5, 100000});
+    }
+  for (size_t at = 0; at <= wrapped.size(); at += 97) {
+    run_setup failing{"canonical"};
+    failing.fail_at = at;
+    expect_same(failing, wrapped, "transport, read error at " + std::to_string(at), {1, 7, 100000});
+  }
+  run_setup limited{"canonical"};
+  limited.memory = 200;
+  expect_same(limited, wrapped, "transport, memory limit");
 }
 
 }  // namespace

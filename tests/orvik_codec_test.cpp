@@ -361,36 +361,4 @@ TEST(CodecRoundTrip, RandomLengthsAndSplits) {
   }
 }
 
-// decode_chars_needed is exact for digits: from any state a decoder has
-// reached, that many digits yield the bytes asked for, and one fewer does
-// not.
-TEST(Codecs, CharsNeededIsTheFewestDigitsThatYieldTheBytes) {
-  for (const orvik_armor *armor : {&orvik_base64, &orvik_base16}) {
-    const uint8_t digit = 'A';  // a digit of both alphabets
-    for (unsigned held = 0; held < 4; held++)
-      for (uint32_t length : {1u, 2u, 3u, 4u, 5u, 100u, 16384u}) {
-        SCOPED_TRACE(std::string(armor->name) + " after " + std::to_string(held) + " digits, " +
-                     std::to_string(length) + " bytes");
-        alignas(8) uint8_t ctx[64];
-        armor->decode_init(ctx);
-        std::vector<uint8_t> dst(armor->decode_length(held + 1) + 1);
-        uint32_t room = static_cast<uint32_t>(dst.size());
-        std::vector<uint8_t> digits(held, digit);
-        ASSERT_EQ(armor->decode_update(ctx, &room, dst.data(), held, digits.data()), 1);
-        const uint64_t needed = armor->decode_chars_needed(ctx, length);
-        ASSERT_GE(needed, 1u);
-        auto yield = [&](uint64_t n) {
-          alignas(8) uint8_t copy[64];
-          std::memcpy(copy, ctx, sizeof copy);
-          std::vector<uint8_t> more(n, digit), out(armor->decode_length(static_cast<uint32_t>(n)) + 1);
-          uint32_t got = static_cast<uint32_t>(out.size());
-          EXPECT_EQ(armor->decode_update(copy, &got, out.data(), static_cast<uint32_t>(n), more.data()), 1);
-          return got;
-        };
-        EXPECT_GE(yield(needed), length);
-        EXPECT_LT(yield(needed - 1), length);
-      }
-  }
-}
-
 }  // namespace

@@ -2,7 +2,6 @@
 #include "canonical_run.hpp"
 
 #include "input.hpp"
-#include "stdio_window.hpp"
 
 namespace {
 
@@ -25,8 +24,9 @@ inline bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
                              uint64_t *depth) {
   sexp_input *input = parser->input;
-  if (input->coding || parser->transport || input->ctype != SEXP_NORMAL_CHAR) return;
-  const stdio_read_window w = stdio_readable(input->f);
+  // A region is open only as the transport region the parser knows of.
+  if (input->ctype != SEXP_NORMAL_CHAR || (input->coding && !parser->transport)) return;
+  const stdio_read_window w = sexp_input_window(input);
   uint64_t d = *depth;
   uint32_t level = parser->level;
   // The element begins with c; the rest of it, and everything after it,
@@ -44,7 +44,10 @@ void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, se
       d_after++;
       level_after++;
     } else if (c == ')') {
-      // Inside the item the level is above 1, so the list end is matched.
+      // Inside the item the level is above 1, so the list end is matched;
+      // the one that completes a transport region's expression is left to
+      // the parser, which then requires the region's end.
+      if (level - 1 == parser->transport) break;
       next = p;
       d_after--;
       level_after--;
@@ -71,7 +74,7 @@ void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, se
   sexp_put_char(output, input->c);
   sexp_put_data(output, static_cast<uint32_t>(taken - w.begin), w.begin);
   input->c = *taken;
-  stdio_read_take(input->f, taken + 1 - w.begin);
+  sexp_input_take(input, taken + 1 - w.begin);
   parser->level = level;
   *depth = d;
 }

@@ -27,9 +27,10 @@
 // string would grow them, so that everything after the run happens as if
 // sexp_parse and the writer had taken it element by element. Takes nothing
 // where the first element is not such a one (white space, the advanced
-// syntax, a region, the end of the window), inside a transport region of
-// the input, or when an element would need a check that only the parser
-// makes (the deepest nesting, a buffer that cannot grow).
+// syntax, a region, the end of the window), or when an element would need
+// a check that only the parser makes (the deepest nesting, the end of a
+// transport region's expression, a buffer that cannot grow). Inside a
+// transport region of the input the window is that of its decoded bytes.
 void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
                              uint64_t *depth);
 
@@ -40,9 +41,8 @@ inline bool sexp_canonical_run_ahead(const sexp_parser *parser) {
   const sexp_input *input = parser->input;
   // The current byte first: in the advanced syntax it is mostly white
   // space or a letter, and the test ends there.
-  if (!(sexp_byte_class[input->c] & BYTE_CANONICAL) || input->ctype != SEXP_NORMAL_CHAR || input->coding)
-    return false;
-  const stdio_read_window w = stdio_readable(input->f);
+  if (!(sexp_byte_class[input->c] & BYTE_CANONICAL) || input->ctype != SEXP_NORMAL_CHAR) return false;
+  const stdio_read_window w = sexp_input_window(input);
   return w.begin < w.end && (sexp_byte_class[*w.begin] & BYTE_CANONICAL);
 }
 

@@ -151,15 +151,14 @@ inline void check_coded_data(int ok) {
 inline bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 // sexp_get_string_length for the commonest string of the canonical syntax,
-// "n:" and its bytes, when the stream's window holds the rest of the
-// digits, the colon, the bytes and the byte after them: all are taken from
-// the window as the one-byte path would take them, and the byte after
-// becomes current. False, having taken nothing, in every other case (an
-// open region, a string sexp_scan_verbatim does not find whole, a buffer
-// that must grow and cannot).
+// "n:" and its bytes, when the character layer's window holds the rest of
+// the digits, the colon, the bytes and the byte after them: all are taken
+// from the window as the one-byte path would take them, and the byte after
+// becomes current. False, having taken nothing, in every other case (a
+// string sexp_scan_verbatim does not find whole, a buffer that must grow
+// and cannot).
 inline bool get_verbatim_buffered(sexp_input *input, orvik_buffer *string) {
-  if (input->coding) return false;
-  const stdio_read_window w = stdio_readable(input->f);
+  const stdio_read_window w = sexp_input_window(input);
   uint32_t length;
   const uint8_t *p = sexp_scan_verbatim(input->c, w.begin, w.end, &length);
   // The byte after the string must be there too.
@@ -173,7 +172,7 @@ inline bool get_verbatim_buffered(sexp_input *input, orvik_buffer *string) {
   string->size = length;
   input->ctype = SEXP_NORMAL_CHAR;
   input->c = p[length];
-  stdio_read_take(input->f, p + length + 1 - w.begin);
+  sexp_input_take(input, p + length + 1 - w.begin);
   return true;
 }
 
@@ -247,34 +246,25 @@ inline int quoted_char(sexp_input *input, uint8_t c) {
   }
 }
 
-// Verbatim bytes from the open region: the raw text is read in blocks, each
-// no longer than the codec's decode_chars_needed, checked for the
-// terminator and decoded in one call. Failures are reported in the order in which the
-// one-byte path meets them: the bytes decoded before the failing character
+// Verbatim bytes from the open region: the bytes decoded ahead are taken a
+// run at a time, and the one-byte path decodes more, so that failures come
+// in the order it meets them: the bytes decoded before a failing character
 // are appended first, then an invalid character, then the terminator, then
 // the end of input or a read error.
 void get_verbatim_coded(sexp_input *input, uint32_t length, orvik_buffer *string) {
-  uint8_t raw[16384];
-  uint8_t decoded[sizeof raw];
   while (length > 0) {
-    // No more characters than those bytes need, however they turn out, so
-    // that the read never takes one that the one-byte path would leave.
-    uint64_t want = std::min<uint64_t>(input->coding->decode_chars_needed(&input->state, length), sizeof raw);
-    size_t got = stdio_read(raw, want, input->f);
-    int error = errno;
-    const uint8_t *end = static_cast<const uint8_t *>(std::memchr(raw, input->terminator, got));
-    uint32_t chars = static_cast<uint32_t>(end ? end - raw : got);
-    uint32_t done = sizeof decoded;
-    int ok = input->coding->decode_update(&input->state, &done, decoded, chars, raw);
-    push_run(string, decoded, done);
-    check_coded_data(ok);
-    if (end) unexpected_eof();
-    if (got < want) {
-      if (std::ferror(input->f)) read_failed(error);
-      unexpected_eof_in_coded_data();
+    const uint32_t ahead = input->decoded_end - input->decoded_pos;
+    if (ahead == 0) {
+      advance_required(input);
+      push(input, string);
+      length--;
+      continue;
     }
-    if (done > 0) input->c = decoded[done - 1];
-    length -= done;
+    const uint32_t take = std::min(ahead, length);
+    push_run(string, input->decoded + input->decoded_pos, take);
+    input->decoded_pos += take;
+    input->c = input->decoded[input->decoded_pos - 1];
+    length -= take;
   }
   input->ctype = SEXP_NORMAL_CHAR;
 }
@@ -417,16 +407,70 @@ void get_coded_string(sexp_input *input, orvik_buffer *string, const orvik_armor
 void sexp_input_init(sexp_input *input, FILE *f) {
   input->f = f;
   input->coding = nullptr;
+  input->decoded_pos = input->decoded_end = 0;
+  input->decoded_invalid = 0;
+  input->decoded_chars = 0;
 }
 
 void sexp_get_raw_char(sexp_input *input) { read_raw(input); }
 
 void sexp_get_char(sexp_input *input) { advance(input); }
 
+void sexp_input_release(sexp_input *input) {
+  if (!input->coding || input->decoded_chars == 0) return;
+  // The one-byte path has read the characters up to the one that completed
+  // the last byte handed out: decode them again one at a time to find it.
+  const uint8_t *raw = stdio_readable(input->f).begin - input->decoded_chars;
+  uint32_t used = 0;
+  for (uint32_t bytes = 0; bytes < input->decoded_pos && used < input->decoded_chars; used++) {
+    uint8_t byte;
+    uint32_t done = 1;
+    input->coding->decode_update(&input->decoded_from, &done, &byte, 1, raw + used);
+    bytes += done;
+  }
+  stdio_read_untake(input->f, input->decoded_chars - used);
+  input->decoded_chars = 0;
+  input->decoded_pos = input->decoded_end = 0;
+}
+
 namespace {
+
+// Decodes the region's text that the stream's window holds, up to the
+// terminator, a block at a time into the decoded bytes: exactly the bytes
+// and the failure that decoding it a character at a time gives, as the
+// codec takes its text in pieces of any size. False when the window holds
+// no character of the region (it is empty, or the terminator comes next),
+// which the one-byte path then reads.
+bool fill_decoded(sexp_input *input) {
+  for (stdio_read_window w = stdio_readable(input->f); w.begin < w.end; w = stdio_readable(input->f)) {
+    const uint8_t *end = static_cast<const uint8_t *>(std::memchr(w.begin, input->terminator, w.size()));
+    if (end == w.begin) return false;
+    // No more characters than can decode to a buffer-full.
+    const uint32_t chars = static_cast<uint32_t>(std::min<size_t>((end ? end : w.end) - w.begin, sizeof input->decoded));
+    uint32_t done = sizeof input->decoded;
+    std::memcpy(&input->decoded_from, &input->state, sizeof input->state);
+    const int ok = input->coding->decode_update(&input->state, &done, input->decoded, chars, w.begin);
+    stdio_read_take(input->f, chars);
+    input->decoded_chars = chars;
+    input->decoded_pos = 0;
+    input->decoded_end = done;
+    input->decoded_invalid = !ok;
+    // Only white space or padding: read on.
+    if (done || !ok) return true;
+  }
+  return false;
+}
 
 void get_coded_char(sexp_input *input) {
   for (;;) {
+    if (input->decoded_pos < input->decoded_end) {
+      input->ctype = SEXP_NORMAL_CHAR;
+      input->c = input->decoded[input->decoded_pos++];
+      return;
+    }
+    if (input->decoded_invalid) check_coded_data(0);
+    if (fill_decoded(input)) continue;
+    input->decoded_chars = 0;
     read_raw(input);
     if (input->ctype == SEXP_EOF_CHAR) unexpected_eof_in_coded_data();
     // The terminator is matched raw, so it never reaches the codec.
@@ -453,10 +497,13 @@ void sexp_input_start_coding(sexp_input *input, const orvik_armor *coding, uint8
   input->coding = coding;
   coding->decode_init(&input->state);
   input->terminator = terminator;
+  input->decoded_pos = input->decoded_end = 0;
+  input->decoded_invalid = 0;
+  input->decoded_chars = 0;
 }
 
 void sexp_input_end_coding(sexp_input *input) {
-  assert(input->coding);
+  assert(input->coding && input->decoded_pos == input->decoded_end);
   check_coded_data(input->coding->decode_final(&input->state));
   input->coding = nullptr;
 }

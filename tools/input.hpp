@@ -13,6 +13,7 @@
 #include "orvik/base16.hpp"
 #include "orvik/base64.hpp"
 #include "orvik/buffer.hpp"
+#include "stdio_window.hpp"
 
 enum sexp_char_type {
   SEXP_NORMAL_CHAR = 0,  // c holds a raw byte, or a decoded one inside a region
@@ -31,12 +32,47 @@ struct sexp_input {
   } state;
   uint8_t terminator;
   sexp_token token;  // kind of the token read last
+  // Inside a region: bytes decoded ahead of the current character, handed
+  // out before anything more is read, and whether the text after them is
+  // invalid (reported once they are used up).
+  uint32_t decoded_pos, decoded_end;
+  int decoded_invalid;
+  uint8_t decoded[4096];
+  // The raw characters the decoded bytes came from, taken from the
+  // stream's window since it last read from its file (0 once anything else
+  // is read), and the codec's state before them.
+  uint32_t decoded_chars;
+  union {
+    base64_decode_ctx base64;
+    base16_decode_ctx hex;
+  } decoded_from;
 };
 
 // Sets the stream and reads nothing: call sexp_get_char before the first token.
 void sexp_input_init(sexp_input *input, FILE *f);
 // Advances to the next character, decoding inside an open region.
 void sexp_get_char(sexp_input *input);
+// Leaves the stream where reading one character at a time would have left
+// it: the raw characters of an open region decoded ahead of the current
+// character and not yet needed are given back. For the end of a run that
+// stops inside the input (the program's --once); nothing is read after it.
+void sexp_input_release(sexp_input *input);
+// The bytes that the character layer hands out next without reading any:
+// inside a region the bytes decoded ahead, else the stream's window
+// (stdio_window.hpp). Taking n of them with sexp_input_take is exactly n
+// sexp_get_char calls that each give a normal character.
+inline stdio_read_window sexp_input_window(const sexp_input *input) {
+  if (input->coding) return {input->decoded + input->decoded_pos, input->decoded + input->decoded_end};
+  return stdio_readable(input->f);
+}
+
+inline void sexp_input_take(sexp_input *input, size_t n) {
+  if (input->coding)
+    input->decoded_pos += static_cast<uint32_t>(n);
+  else
+    stdio_read_take(input->f, n);
+}
+
 // The verbatim string of the canonical syntax whose first length digit is
 // `digit` and whose further digits start at p, when [p, end) holds the rest
 // of its digits, its colon and its bytes: sets *length and returns where

@@ -9,6 +9,8 @@
 //   calling into the library; taking n of them with stdio_read_take is
 //   exactly n getc calls that all succeed. The window may be empty; once
 //   a byte has been read from the stream, its bounds are never null.
+//   stdio_read_untake gives back bytes taken from the window it still
+//   holds.
 // - stdio_writable (or stdio_write_reserve, for a given size) shows the
 //   room that the next putc calls fill without
 //   calling into the library (never on a line-buffered or unbuffered
@@ -26,6 +28,7 @@
 #ifndef TOOLS_STDIO_WINDOW_HPP
 #define TOOLS_STDIO_WINDOW_HPP
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -68,6 +71,20 @@ inline stdio_read_window stdio_readable(FILE *f) {
 inline void stdio_read_take(FILE *f, size_t n) {
 #if STDIO_WINDOW_KNOWN
   f->_IO_read_ptr += n;
+#else
+  (void)f;
+  (void)n;
+#endif
+}
+
+// Gives back the last n bytes taken with stdio_read_take, which must all
+// have been taken from the window the stream holds now (none of them
+// before it last read from its file): the next getc calls return them
+// again, as if they had never been taken.
+inline void stdio_read_untake(FILE *f, size_t n) {
+#if STDIO_WINDOW_KNOWN
+  assert(static_cast<size_t>(f->_IO_read_ptr - f->_IO_read_base) >= n);
+  f->_IO_read_ptr -= n;
 #else
   (void)f;
   (void)n;

@@ -340,6 +340,8 @@ int trevex_run(conv_run *run, const conv_options *o, FILE *in, FILE *out) {
     if (o->once) break;
   }
 
+  // With --once the input may go on, for whoever reads it next.
+  sexp_input_release(&run->input);
   finish_output(out);
   return 0;
 }

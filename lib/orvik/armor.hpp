@@ -21,12 +21,6 @@ typedef int orvik_armor_decode_update_func(void *ctx, uint32_t *dst_length, uint
                                            uint32_t length, const uint8_t *src);
 // Returns 1 when the text ended on a complete group, else 0.
 typedef int orvik_armor_decode_final_func(void *ctx);
-// The fewest characters after which the decoder, in its present state, can
-// have produced `length` (at least 1) more bytes: the number it takes when
-// every character is a digit. Characters that yield nothing (white space,
-// padding) only make it more, so a reader that takes this many can never
-// take one past the last that those bytes need.
-typedef uint64_t orvik_armor_decode_chars_func(const void *ctx, uint32_t length);
 
 struct orvik_armor {
   const char *name;
@@ -41,7 +35,6 @@ struct orvik_armor {
   orvik_armor_length_func *decode_length;
   orvik_armor_decode_update_func *decode_update;
   orvik_armor_decode_final_func *decode_final;
-  orvik_armor_decode_chars_func *decode_chars_needed;
 };
 
 extern const orvik_armor orvik_base64;

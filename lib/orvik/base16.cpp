@@ -93,11 +93,6 @@ int orvik_base16_decode_update(base16_decode_ctx *ctx, uint32_t *dst_length, uin
 
 int orvik_base16_decode_final(base16_decode_ctx *ctx) { return ctx->bits == 0; }
 
-uint64_t orvik_base16_decode_chars_needed(const base16_decode_ctx *ctx, uint32_t length) {
-  // Two digits a byte, one fewer when the first of a pair is held.
-  return uint64_t{length} * 2 - (ctx->bits ? 1 : 0);
-}
-
 // Encoding keeps no state, so the context the caller hands over is ignored
 // and nothing is left for the end of a text.
 namespace {
@@ -126,5 +121,4 @@ const orvik_armor orvik_base16 = {
     orvik_base16_decode_length,
     orvik_thunk<orvik_base16_decode_update>::call,
     orvik_thunk<orvik_base16_decode_final>::call,
-    orvik_const_thunk<orvik_base16_decode_chars_needed>::call,
 };

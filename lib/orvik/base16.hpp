@@ -30,7 +30,5 @@ int orvik_base16_decode_update(base16_decode_ctx *ctx, uint32_t *dst_length, uin
                                uint32_t length, const uint8_t *src);
 // 1 unless a pair was left half read.
 int orvik_base16_decode_final(base16_decode_ctx *ctx);
-// See orvik_armor_decode_chars_func.
-uint64_t orvik_base16_decode_chars_needed(const base16_decode_ctx *ctx, uint32_t length);
 
 #endif

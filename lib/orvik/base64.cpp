@@ -210,12 +210,6 @@ int orvik_base64_decode_update(base64_decode_ctx *ctx, uint32_t *dst_length, uin
 
 int orvik_base64_decode_final(base64_decode_ctx *ctx) { return ctx->bits == 0; }
 
-uint64_t orvik_base64_decode_chars_needed(const base64_decode_ctx *ctx, uint32_t length) {
-  // Each digit adds six bits to those the context holds.
-  const uint64_t bits = uint64_t{length} * 8;
-  return ctx->bits >= bits ? 1 : (bits - ctx->bits + 5) / 6;
-}
-
 const orvik_armor orvik_base64 = {
     "base64",
     sizeof(base64_encode_ctx),
@@ -229,5 +223,4 @@ const orvik_armor orvik_base64 = {
     orvik_base64_decode_length,
     orvik_thunk<orvik_base64_decode_update>::call,
     orvik_thunk<orvik_base64_decode_final>::call,
-    orvik_const_thunk<orvik_base64_decode_chars_needed>::call,
 };

@@ -45,7 +45,5 @@ int orvik_base64_decode_update(base64_decode_ctx *ctx, uint32_t *dst_length, uin
                                uint32_t length, const uint8_t *src);
 // 1 when the text ended on a complete, correctly padded group (or was empty).
 int orvik_base64_decode_final(base64_decode_ctx *ctx);
-// See orvik_armor_decode_chars_func.
-uint64_t orvik_base64_decode_chars_needed(const base64_decode_ctx *ctx, uint32_t length);
 
 #endif

@@ -12,13 +12,4 @@ struct orvik_thunk<F> {
   static R call(void *ctx, Args... args) { return F(static_cast<Ctx *>(ctx), args...); }
 };
 
-// The same for a function that only reads its context.
-template <auto F>
-struct orvik_const_thunk;
-
-template <typename Ctx, typename R, typename... Args, R (*F)(const Ctx *, Args...)>
-struct orvik_const_thunk<F> {
-  static R call(const void *ctx, Args... args) { return F(static_cast<const Ctx *>(ctx), args...); }
-};
-
 #endif
