@@ -27,6 +27,9 @@
 static_assert(RSA_PRIVATE_KEY == 512 && RSA_PUBLIC_KEY == 513 && DSA_PRIVATE_KEY == 514 &&
               GENERAL_PUBLIC_KEY == 515);
 
+// The PEM reader: lines, BEGIN and END lines, whole blocks, and their bodies
+// decoded in place.
+
 namespace {
 
 // Patterns compared by length, without terminating zero bytes.
@@ -77,201 +80,6 @@ int end_of_input(FILE *f, int at_end) {
     return 0;
   }
   return at_end;
-}
-
-// Standard output is one stream for the whole run, so a failed write and a
-// failed final flush are the same failure.
-int write_failed() {
-  werror("Write failed: %s.\n", std::strerror(errno));
-  return 0;
-}
-
-// Object identifiers, as the content bytes of their OBJECT IDENTIFIER.
-constexpr std::array<uint8_t, 9> id_rsaEncryption{0x2a, 0x86, 0x48, 0x86, 0xf7,
-                                                  0x0d, 0x01, 0x01, 0x01};  // 1.2.840.113549.1.1.1
-constexpr std::array<uint8_t, 7> id_dsa{0x2a, 0x86, 0x48, 0xce, 0x38, 0x04, 0x01};  // 1.2.840.10040.4.1
-
-template <size_t N>
-bool is_identifier(const asn1_der_iterator *i, const std::array<uint8_t, N> &id) {
-  return i->length == N && std::memcmp(i->data, id.data(), N) == 0;
-}
-
-// The DSA key of a SubjectPublicKeyInfo: the domain parameters follow the
-// identifier at j, the public value is the element at i.
-int convert_dsa_public_key_info(orvik_buffer *buffer, asn1_der_iterator *i, asn1_der_iterator *j) {
-  int res = 0;
-  if (orvik_asn1_der_iterator_next(j) == ASN1_ITERATOR_CONSTRUCTED &&
-      orvik_asn1_der_decode_constructed_last(j) == ASN1_ITERATOR_PRIMITIVE) {
-    dsa_public_key key;
-    orvik_dsa_public_key_init(&key);
-    if (orvik_dsa_params_from_der_iterator(&key, 0, j) &&
-        orvik_dsa_public_key_from_der_iterator(&key, 0, i)) {
-      orvik_buffer_reset(buffer);
-      res = orvik_dsa_keypair_to_sexp(buffer, nullptr, &key, nullptr) > 0;
-    }
-    orvik_dsa_public_key_clear(&key);
-  }
-  if (!res) werror("SubjectPublicKeyInfo: Invalid DSA key.\n");
-  return res;
-}
-
-// The RSA key of a SubjectPublicKeyInfo: the identifier at j must be
-// followed by exactly one empty NULL, the RSAPublicKey is the element at i.
-int convert_rsa_public_key_info(orvik_buffer *buffer, asn1_der_iterator *i, asn1_der_iterator *j) {
-  int res = 0;
-  if (orvik_asn1_der_iterator_next(j) == ASN1_ITERATOR_PRIMITIVE && j->type == ASN1_NULL &&
-      j->length == 0 && orvik_asn1_der_iterator_next(j) == ASN1_ITERATOR_END) {
-    rsa_public_key key;
-    orvik_rsa_public_key_init(&key);
-    if (orvik_rsa_public_key_from_der_iterator(&key, 0, i)) {
-      orvik_buffer_reset(buffer);
-      res = orvik_rsa_keypair_to_sexp(buffer, nullptr, &key, nullptr) > 0;
-    }
-    orvik_rsa_public_key_clear(&key);
-  }
-  if (!res) werror("SubjectPublicKeyInfo: Invalid RSA key.\n");
-  return res;
-}
-
-// The supported objects: the marker of their PEM blocks and their converter.
-// The type options carry the same values.
-struct object_kind {
-  object_type type;
-  const char *marker;
-  int (*convert)(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
-};
-
-constexpr std::array<object_kind, 4> object_kinds{{
-    {RSA_PRIVATE_KEY, "RSA PRIVATE KEY", convert_rsa_private_key},
-    {RSA_PUBLIC_KEY, "RSA PUBLIC KEY", convert_rsa_public_key},
-    {DSA_PRIVATE_KEY, "DSA PRIVATE KEY", convert_dsa_private_key},
-    {GENERAL_PUBLIC_KEY, "PUBLIC KEY", convert_public_key},
-}};
-
-// The type whose marker the `length` bytes at marker equal exactly, or 0.
-object_type classify_marker(uint32_t length, const uint8_t *marker) {
-  for (const object_kind &k : object_kinds)
-    if (std::strlen(k.marker) == length && std::memcmp(k.marker, marker, length) == 0)
-      return k.type;
-  return object_type{};
-}
-
-int convert_pem_input(orvik_buffer *buffer, FILE *f) {
-  for (;;) {
-    pem_info info;
-    orvik_buffer_reset(buffer);
-    int res = read_pem(buffer, f, &info);
-    if (res == -1) return 1;
-    if (res == 0) return 0;
-    // Every block is decoded, whatever its marker.
-    if (!decode_base64(buffer, info.data_start, &info.data_length)) return 0;
-    const uint8_t *marker = buffer->contents + info.marker_start;
-    object_type type = classify_marker(info.marker_length, marker);
-    if (type == object_type{}) {
-      werror("Ignoring unsupported object type `%s'.\n", reinterpret_cast<const char *>(marker));
-      continue;
-    }
-    if (convert_type(buffer, type, info.data_length, buffer->contents + info.data_start) != 1)
-      return 0;
-  }
-}
-
-int convert_raw_input(orvik_buffer *buffer, FILE *f, object_type type, int base64) {
-  orvik_buffer_reset(buffer);
-  if (!read_file(buffer, f)) return 0;
-  // The buffer's size is the length decoded, and shrinks to the bytes.
-  uint32_t length = static_cast<uint32_t>(buffer->size);
-  if (base64) {
-    if (!decode_base64(buffer, 0, &length)) return 0;
-    buffer->size = length;
-  }
-  return convert_type(buffer, type, length, buffer->contents) == 1;
-}
-
-enum {
-  OPT_PRIVATE_RSA = RSA_PRIVATE_KEY,
-  OPT_PUBLIC_RSA = RSA_PUBLIC_KEY,
-  OPT_PRIVATE_DSA = DSA_PRIVATE_KEY,
-  OPT_PUBLIC_KEY = GENERAL_PUBLIC_KEY,
-  OPT_HELP = 768,
-};
-static_assert(OPT_HELP == 768 && OPT_PRIVATE_RSA == 512 && OPT_PUBLIC_RSA == 513 &&
-              OPT_PRIVATE_DSA == 514 && OPT_PUBLIC_KEY == 515);
-
-const option options[] = {
-    {"help", no_argument, nullptr, OPT_HELP},
-    {"version", no_argument, nullptr, 'V'},
-    {"private-rsa-key", no_argument, nullptr, OPT_PRIVATE_RSA},
-    {"public-rsa-key", no_argument, nullptr, OPT_PUBLIC_RSA},
-    {"private-dsa-key", no_argument, nullptr, OPT_PRIVATE_DSA},
-    {"public-key-info", no_argument, nullptr, OPT_PUBLIC_KEY},
-    {"base-64", no_argument, nullptr, 'b'},
-    {nullptr, 0, nullptr, 0},
-};
-
-struct keyvex_options {
-  object_type type;
-  int base64;
-};
-
-// Fills o from the options, in their order. -1 to go on with the run, or
-// the exit status when --help, --version or a bad option ends it.
-int parse_options(keyvex_options *o, int argc, char **argv) {
-  o->type = object_type{};
-  o->base64 = 0;
-  for (;;) {
-    int c = getopt_long(argc, argv, "Vb", options, nullptr);
-    switch (c) {
-      case -1:
-        return -1;
-      case OPT_HELP:
-        std::printf("FIXME: Usage information.\n");
-        return 0;
-      case 'V':
-        std::printf("keyvex (orvik 2.7)\n");
-        return 0;
-      case OPT_PRIVATE_RSA:
-      case OPT_PUBLIC_RSA:
-      case OPT_PRIVATE_DSA:
-      case OPT_PUBLIC_KEY:
-        o->type = static_cast<object_type>(c);
-        break;
-      case 'b':
-        o->base64 = 1;
-        break;
-      case '?':
-        // getopt_long has printed its own diagnostic.
-        return 1;
-      default:
-        std::abort();
-    }
-  }
-}
-
-// Converts standard input, or each named file in turn until the first
-// failure. The exit status.
-int run(const keyvex_options *o, int nfiles, char *const *files) {
-  orvik_buffer buffer;
-  orvik_buffer_init_realloc(&buffer, nullptr, orvik_xrealloc);
-  int ok = 1;
-  if (nfiles == 0) {
-    ok = convert_file(&buffer, stdin, o->type, o->base64);
-  } else {
-    for (int k = 0; ok && k < nfiles; k++) {
-      FILE *f = std::fopen(files[k], "rb");
-      if (!f) die("Failed to open `%s': %s.\n", files[k], std::strerror(errno));
-      ok = convert_file(&buffer, f, o->type, o->base64);
-      std::fclose(f);
-    }
-  }
-  orvik_buffer_clear(&buffer);
-  if (!ok) return 1;
-  // A key still in the stream's buffer is lost if the final flush fails.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    write_failed();
-    return 1;
-  }
-  return 0;
 }
 
 }  // namespace
@@ -361,6 +169,21 @@ int decode_base64(orvik_buffer *buffer, uint32_t start, uint32_t *length) {
   return 0;
 }
 
+// Key conversion: the DER readers of the library fill the key records, its
+// writers put the key's S-expression into the buffer, and write_file sends
+// it to standard output.
+
+namespace {
+
+// Standard output is one stream for the whole run, so a failed write and a
+// failed final flush are the same failure.
+int write_failed() {
+  werror("Write failed: %s.\n", std::strerror(errno));
+  return 0;
+}
+
+}  // namespace
+
 int write_file(orvik_buffer *buffer, FILE *f) {
   if (std::fwrite(buffer->contents, 1, buffer->size, f) < buffer->size) return write_failed();
   return 1;
@@ -414,6 +237,57 @@ int convert_dsa_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t
   return res;
 }
 
+namespace {
+
+// Object identifiers, as the content bytes of their OBJECT IDENTIFIER.
+constexpr std::array<uint8_t, 9> id_rsaEncryption{0x2a, 0x86, 0x48, 0x86, 0xf7,
+                                                  0x0d, 0x01, 0x01, 0x01};  // 1.2.840.113549.1.1.1
+constexpr std::array<uint8_t, 7> id_dsa{0x2a, 0x86, 0x48, 0xce, 0x38, 0x04, 0x01};  // 1.2.840.10040.4.1
+
+template <size_t N>
+bool is_identifier(const asn1_der_iterator *i, const std::array<uint8_t, N> &id) {
+  return i->length == N && std::memcmp(i->data, id.data(), N) == 0;
+}
+
+// The DSA key of a SubjectPublicKeyInfo: the domain parameters follow the
+// identifier at j, the public value is the element at i.
+int convert_dsa_public_key_info(orvik_buffer *buffer, asn1_der_iterator *i, asn1_der_iterator *j) {
+  int res = 0;
+  if (orvik_asn1_der_iterator_next(j) == ASN1_ITERATOR_CONSTRUCTED &&
+      orvik_asn1_der_decode_constructed_last(j) == ASN1_ITERATOR_PRIMITIVE) {
+    dsa_public_key key;
+    orvik_dsa_public_key_init(&key);
+    if (orvik_dsa_params_from_der_iterator(&key, 0, j) &&
+        orvik_dsa_public_key_from_der_iterator(&key, 0, i)) {
+      orvik_buffer_reset(buffer);
+      res = orvik_dsa_keypair_to_sexp(buffer, nullptr, &key, nullptr) > 0;
+    }
+    orvik_dsa_public_key_clear(&key);
+  }
+  if (!res) werror("SubjectPublicKeyInfo: Invalid DSA key.\n");
+  return res;
+}
+
+// The RSA key of a SubjectPublicKeyInfo: the identifier at j must be
+// followed by exactly one empty NULL, the RSAPublicKey is the element at i.
+int convert_rsa_public_key_info(orvik_buffer *buffer, asn1_der_iterator *i, asn1_der_iterator *j) {
+  int res = 0;
+  if (orvik_asn1_der_iterator_next(j) == ASN1_ITERATOR_PRIMITIVE && j->type == ASN1_NULL &&
+      j->length == 0 && orvik_asn1_der_iterator_next(j) == ASN1_ITERATOR_END) {
+    rsa_public_key key;
+    orvik_rsa_public_key_init(&key);
+    if (orvik_rsa_public_key_from_der_iterator(&key, 0, i)) {
+      orvik_buffer_reset(buffer);
+      res = orvik_rsa_keypair_to_sexp(buffer, nullptr, &key, nullptr) > 0;
+    }
+    orvik_rsa_public_key_clear(&key);
+  }
+  if (!res) werror("SubjectPublicKeyInfo: Invalid RSA key.\n");
+  return res;
+}
+
+}  // namespace
+
 // SubjectPublicKeyInfo ::= SEQUENCE { algorithm AlgorithmIdentifier,
 //                                     subjectPublicKey BIT STRING }
 // AlgorithmIdentifier ::= SEQUENCE { algorithm OBJECT IDENTIFIER,
@@ -451,6 +325,33 @@ int convert_public_key(orvik_buffer *buffer, uint32_t length, const uint8_t *dat
              : convert_rsa_public_key_info(buffer, &i, &j);
 }
 
+namespace {
+
+// The supported objects: the marker of their PEM blocks and their converter.
+// The type options carry the same values.
+struct object_kind {
+  object_type type;
+  const char *marker;
+  int (*convert)(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
+};
+
+constexpr std::array<object_kind, 4> object_kinds{{
+    {RSA_PRIVATE_KEY, "RSA PRIVATE KEY", convert_rsa_private_key},
+    {RSA_PUBLIC_KEY, "RSA PUBLIC KEY", convert_rsa_public_key},
+    {DSA_PRIVATE_KEY, "DSA PRIVATE KEY", convert_dsa_private_key},
+    {GENERAL_PUBLIC_KEY, "PUBLIC KEY", convert_public_key},
+}};
+
+// The type whose marker the `length` bytes at marker equal exactly, or 0.
+object_type classify_marker(uint32_t length, const uint8_t *marker) {
+  for (const object_kind &k : object_kinds)
+    if (std::strlen(k.marker) == length && std::memcmp(k.marker, marker, length) == 0)
+      return k.type;
+  return object_type{};
+}
+
+}  // namespace
+
 int convert_type(orvik_buffer *buffer, object_type type, uint32_t length, const uint8_t *data) {
   for (const object_kind &k : object_kinds) {
     if (k.type != type) continue;
@@ -461,10 +362,138 @@ int convert_type(orvik_buffer *buffer, object_type type, uint32_t length, const 
   std::abort();
 }
 
+namespace {
+
+int convert_pem_input(orvik_buffer *buffer, FILE *f) {
+  for (;;) {
+    pem_info info;
+    orvik_buffer_reset(buffer);
+    int res = read_pem(buffer, f, &info);
+    if (res == -1) return 1;
+    if (res == 0) return 0;
+    // Every block is decoded, whatever its marker.
+    if (!decode_base64(buffer, info.data_start, &info.data_length)) return 0;
+    const uint8_t *marker = buffer->contents + info.marker_start;
+    object_type type = classify_marker(info.marker_length, marker);
+    if (type == object_type{}) {
+      werror("Ignoring unsupported object type `%s'.\n", reinterpret_cast<const char *>(marker));
+      continue;
+    }
+    if (convert_type(buffer, type, info.data_length, buffer->contents + info.data_start) != 1)
+      return 0;
+  }
+}
+
+int convert_raw_input(orvik_buffer *buffer, FILE *f, object_type type, int base64) {
+  orvik_buffer_reset(buffer);
+  if (!read_file(buffer, f)) return 0;
+  // The buffer's size is the length decoded, and shrinks to the bytes.
+  uint32_t length = static_cast<uint32_t>(buffer->size);
+  if (base64) {
+    if (!decode_base64(buffer, 0, &length)) return 0;
+    buffer->size = length;
+  }
+  return convert_type(buffer, type, length, buffer->contents) == 1;
+}
+
+}  // namespace
+
 int convert_file(orvik_buffer *buffer, FILE *f, object_type type, int base64) {
   return type == object_type{} ? convert_pem_input(buffer, f)
                                : convert_raw_input(buffer, f, type, base64);
 }
+
+// The command line and the run.
+
+namespace {
+
+enum {
+  OPT_PRIVATE_RSA = RSA_PRIVATE_KEY,
+  OPT_PUBLIC_RSA = RSA_PUBLIC_KEY,
+  OPT_PRIVATE_DSA = DSA_PRIVATE_KEY,
+  OPT_PUBLIC_KEY = GENERAL_PUBLIC_KEY,
+  OPT_HELP = 768,
+};
+static_assert(OPT_HELP == 768 && OPT_PRIVATE_RSA == 512 && OPT_PUBLIC_RSA == 513 &&
+              OPT_PRIVATE_DSA == 514 && OPT_PUBLIC_KEY == 515);
+
+const option options[] = {
+    {"help", no_argument, nullptr, OPT_HELP},
+    {"version", no_argument, nullptr, 'V'},
+    {"private-rsa-key", no_argument, nullptr, OPT_PRIVATE_RSA},
+    {"public-rsa-key", no_argument, nullptr, OPT_PUBLIC_RSA},
+    {"private-dsa-key", no_argument, nullptr, OPT_PRIVATE_DSA},
+    {"public-key-info", no_argument, nullptr, OPT_PUBLIC_KEY},
+    {"base-64", no_argument, nullptr, 'b'},
+    {nullptr, 0, nullptr, 0},
+};
+
+struct keyvex_options {
+  object_type type;
+  int base64;
+};
+
+// Fills o from the options, in their order. -1 to go on with the run, or
+// the exit status when --help, --version or a bad option ends it.
+int parse_options(keyvex_options *o, int argc, char **argv) {
+  o->type = object_type{};
+  o->base64 = 0;
+  for (;;) {
+    int c = getopt_long(argc, argv, "Vb", options, nullptr);
+    switch (c) {
+      case -1:
+        return -1;
+      case OPT_HELP:
+        std::printf("FIXME: Usage information.\n");
+        return 0;
+      case 'V':
+        std::printf("keyvex (orvik 2.7)\n");
+        return 0;
+      case OPT_PRIVATE_RSA:
+      case OPT_PUBLIC_RSA:
+      case OPT_PRIVATE_DSA:
+      case OPT_PUBLIC_KEY:
+        o->type = static_cast<object_type>(c);
+        break;
+      case 'b':
+        o->base64 = 1;
+        break;
+      case '?':
+        // getopt_long has printed its own diagnostic.
+        return 1;
+      default:
+        std::abort();
+    }
+  }
+}
+
+// Converts standard input, or each named file in turn until the first
+// failure. The exit status.
+int run(const keyvex_options *o, int nfiles, char *const *files) {
+  orvik_buffer buffer;
+  orvik_buffer_init_realloc(&buffer, nullptr, orvik_xrealloc);
+  int ok = 1;
+  if (nfiles == 0) {
+    ok = convert_file(&buffer, stdin, o->type, o->base64);
+  } else {
+    for (int k = 0; ok && k < nfiles; k++) {
+      FILE *f = std::fopen(files[k], "rb");
+      if (!f) die("Failed to open `%s': %s.\n", files[k], std::strerror(errno));
+      ok = convert_file(&buffer, f, o->type, o->base64);
+      std::fclose(f);
+    }
+  }
+  orvik_buffer_clear(&buffer);
+  if (!ok) return 1;
+  // A key still in the stream's buffer is lost if the final flush fails.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    write_failed();
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
 
 int keyvex_main(int argc, char **argv) {
   keyvex_options o;
