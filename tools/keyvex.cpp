@@ -189,52 +189,70 @@ int write_file(orvik_buffer *buffer, FILE *f) {
   return 1;
 }
 
-int convert_rsa_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data) {
-  rsa_public_key pub;
-  rsa_private_key priv;
-  orvik_rsa_public_key_init(&pub);
-  orvik_rsa_private_key_init(&priv);
+namespace {
+
+// One algorithm's key records and the library's calls on them, for the
+// direct converters.
+template <typename Public, typename Private>
+struct der_keypair {
+  void (*public_init)(Public *);
+  void (*public_clear)(Public *);
+  void (*private_init)(Private *);
+  void (*private_clear)(Private *);
+  int (*from_der)(Public *, Private *, unsigned limit, uint32_t length, const uint8_t *data);
+  int (*to_sexp)(orvik_buffer *, const char *algorithm_name, const Public *, const Private *);
+};
+
+constexpr der_keypair<rsa_public_key, rsa_private_key> rsa_keypair{
+    orvik_rsa_public_key_init, orvik_rsa_public_key_clear,
+    orvik_rsa_private_key_init, orvik_rsa_private_key_clear,
+    orvik_rsa_keypair_from_der, orvik_rsa_keypair_to_sexp,
+};
+constexpr der_keypair<dsa_public_key, dsa_private_key> dsa_keypair{
+    orvik_dsa_public_key_init, orvik_dsa_public_key_clear,
+    orvik_dsa_private_key_init, orvik_dsa_private_key_clear,
+    orvik_openssl_provate_key_from_der, orvik_dsa_keypair_to_sexp,
+};
+
+// Reads the DER key into the records, the private one only when
+// with_private is set, and writes it over the buffer; prints `invalid` when
+// the DER is no such key. The writer's result, or 0.
+template <typename Public, typename Private>
+int convert_der_keypair(orvik_buffer *buffer, const der_keypair<Public, Private> &kind,
+                        bool with_private, const char *invalid, uint32_t length,
+                        const uint8_t *data) {
+  Public pub;
+  Private priv;
+  kind.public_init(&pub);
+  if (with_private) kind.private_init(&priv);
+  Private *p = with_private ? &priv : nullptr;
   int res = 0;
-  if (orvik_rsa_keypair_from_der(&pub, &priv, 0, length, data)) {
+  if (kind.from_der(&pub, p, 0, length, data)) {
     orvik_buffer_reset(buffer);
-    res = orvik_rsa_keypair_to_sexp(buffer, nullptr, &pub, &priv);
+    res = kind.to_sexp(buffer, nullptr, &pub, p);
   } else {
-    werror("Invalid PKCS#1 private key.\n");
+    werror("%s", invalid);
   }
-  orvik_rsa_public_key_clear(&pub);
-  orvik_rsa_private_key_clear(&priv);
+  kind.public_clear(&pub);
+  if (with_private) kind.private_clear(&priv);
   return res;
+}
+
+}  // namespace
+
+int convert_rsa_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data) {
+  return convert_der_keypair(buffer, rsa_keypair, true, "Invalid PKCS#1 private key.\n", length,
+                             data);
 }
 
 int convert_rsa_public_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data) {
-  rsa_public_key pub;
-  orvik_rsa_public_key_init(&pub);
-  int res = 0;
-  if (orvik_rsa_keypair_from_der(&pub, nullptr, 0, length, data)) {
-    orvik_buffer_reset(buffer);
-    res = orvik_rsa_keypair_to_sexp(buffer, nullptr, &pub, nullptr);
-  } else {
-    werror("Invalid PKCS#1 public key.\n");
-  }
-  orvik_rsa_public_key_clear(&pub);
-  return res;
+  return convert_der_keypair(buffer, rsa_keypair, false, "Invalid PKCS#1 public key.\n", length,
+                             data);
 }
 
 int convert_dsa_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data) {
-  dsa_public_key pub;
-  dsa_private_key priv;
-  orvik_dsa_public_key_init(&pub);
-  orvik_dsa_private_key_init(&priv);
-  int res = 0;
-  if (orvik_openssl_provate_key_from_der(&pub, &priv, 0, length, data)) {
-    orvik_buffer_reset(buffer);
-    res = orvik_dsa_keypair_to_sexp(buffer, nullptr, &pub, &priv);
-  } else {
-    werror("Invalid OpenSSL private key.\n");
-  }
-  orvik_dsa_public_key_clear(&pub);
-  orvik_dsa_private_key_clear(&priv);
-  return res;
+  return convert_der_keypair(buffer, dsa_keypair, true, "Invalid OpenSSL private key.\n", length,
+                             data);
 }
 
 namespace {
