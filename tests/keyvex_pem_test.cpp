@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#define KEYVEX_NO_MAIN
-#include "keyvex.cpp"
+#include "keyvex.hpp"
+#include "orvik/buffer.hpp"
 
 namespace {
 

@@ -8,7 +8,8 @@
 // growable buffer holds in turn each line or block, its decoded DER and the
 // key's S-expression, which goes to standard output as the library wrote it.
 //
-// main is thin; every step is declared in keyvex.hpp.
+// The program's main, in keyvex_main.cpp, only calls keyvex_main; the
+// steps that the tests and the fuzz targets call are declared in keyvex.hpp.
 #include "keyvex.hpp"
 
 #include <getopt.h>
@@ -182,14 +183,11 @@ int write_failed() {
   return 0;
 }
 
-}  // namespace
-
+// Writes the buffer's contents to f; 0 after "Write failed".
 int write_file(orvik_buffer *buffer, FILE *f) {
   if (std::fwrite(buffer->contents, 1, buffer->size, f) < buffer->size) return write_failed();
   return 1;
 }
-
-namespace {
 
 // One algorithm's key records and the library's calls on them, for the
 // direct converters.
@@ -368,8 +366,8 @@ object_type classify_marker(uint32_t length, const uint8_t *marker) {
   return object_type{};
 }
 
-}  // namespace
-
+// Converts with the type's converter and writes the key to standard output.
+// 1 on success; 0, or -1 from convert_public_key, on failure.
 int convert_type(orvik_buffer *buffer, object_type type, uint32_t length, const uint8_t *data) {
   for (const object_kind &k : object_kinds) {
     if (k.type != type) continue;
@@ -380,8 +378,7 @@ int convert_type(orvik_buffer *buffer, object_type type, uint32_t length, const 
   std::abort();
 }
 
-namespace {
-
+// Every PEM block of the input, one after the other.
 int convert_pem_input(orvik_buffer *buffer, FILE *f) {
   for (;;) {
     pem_info info;
@@ -402,6 +399,7 @@ int convert_pem_input(orvik_buffer *buffer, FILE *f) {
   }
 }
 
+// The whole input as one object of the type.
 int convert_raw_input(orvik_buffer *buffer, FILE *f, object_type type, int base64) {
   orvik_buffer_reset(buffer);
   if (!read_file(buffer, f)) return 0;
@@ -519,7 +517,3 @@ int keyvex_main(int argc, char **argv) {
   if (status >= 0) return status;
   return run(&o, argc - optind, argv + optind);
 }
-
-#ifndef KEYVEX_NO_MAIN
-int main(int argc, char **argv) { return keyvex_main(argc, argv); }
-#endif

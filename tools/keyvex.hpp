@@ -1,10 +1,12 @@
-// keyvex internals: the PEM reader and the key conversion steps.
+// keyvex's steps that its main, the tests and the fuzz targets call: the
+// PEM reader, the key converters, the conversion of one input, and the
+// whole run.
 //
 // Every operation answers with an int: 1 for success, 0 for failure (after
 // any message, through werror), and -1 for the third outcome that each one
-// names. Nothing here exits the process except main's handling of a file
+// names. Nothing here exits the process except the run's handling of a file
 // that cannot be opened, so a test or fuzz driver can call every step on
-// bytes of its own (build keyvex.cpp with KEYVEX_NO_MAIN).
+// bytes of its own.
 #ifndef TOOLS_KEYVEX_HPP
 #define TOOLS_KEYVEX_HPP
 
@@ -59,9 +61,6 @@ int read_pem(orvik_buffer *buffer, FILE *f, pem_info *info);
 // becomes the number of bytes. 0 after "Invalid base64 date."
 int decode_base64(orvik_buffer *buffer, uint32_t start, uint32_t *length);
 
-// Writes the buffer's contents to f; 0 after "Write failed".
-int write_file(orvik_buffer *buffer, FILE *f);
-
 // Convert the DER key in the `length` bytes at data, which may lie inside
 // the buffer, and leave its S-expression alone in the buffer. Positive on
 // success; 0 after the type's message. convert_public_key gives -1 after
@@ -71,14 +70,10 @@ int convert_rsa_public_key(orvik_buffer *buffer, uint32_t length, const uint8_t 
 int convert_dsa_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
 int convert_public_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
 
-// Converts with the type's converter and writes the key to standard output.
-// 1 on success; 0, or -1 from convert_public_key, on failure.
-int convert_type(orvik_buffer *buffer, object_type type, uint32_t length, const uint8_t *data);
-
 // Converts one input: every PEM block of a supported type when type is 0,
 // else the whole input as one object of that type (its base64 text when
-// base64 is set). 1 when the whole input was converted; 0 at the first
-// failure.
+// base64 is set), each key written to standard output. 1 when the whole
+// input was converted; 0 at the first failure.
 int convert_file(orvik_buffer *buffer, FILE *f, object_type type, int base64);
 
 // The whole run, from the command line to the exit status.
