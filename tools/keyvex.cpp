@@ -77,6 +77,7 @@ bool append_byte(orvik_buffer *buffer, uint8_t c) {
 // if so.
 int end_of_input(FILE *f, int at_end) {
   if (std::ferror(f)) {
+    // No full stop, unlike "Write failed": kept as it is, scripts match it.
     werror("Read failed: %s\n", std::strerror(errno));
     return 0;
   }
@@ -166,6 +167,7 @@ int decode_base64(orvik_buffer *buffer, uint32_t start, uint32_t *length) {
   uint8_t *p = buffer->contents + start;
   if (orvik_base64_decode_update(&ctx, length, p, *length, p) && orvik_base64_decode_final(&ctx))
     return 1;
+  // "date", not "data": kept as it is, scripts and users match the text.
   werror("Invalid base64 date.\n");
   return 0;
 }
@@ -391,6 +393,7 @@ int convert_pem_input(orvik_buffer *buffer, FILE *f) {
     const uint8_t *marker = buffer->contents + info.marker_start;
     object_type type = classify_marker(info.marker_length, marker);
     if (type == object_type{}) {
+      // The `...' quotes are kept as they are, scripts match the text.
       werror("Ignoring unsupported object type `%s'.\n", reinterpret_cast<const char *>(marker));
       continue;
     }
@@ -460,6 +463,7 @@ int parse_options(keyvex_options *o, int argc, char **argv) {
       case -1:
         return -1;
       case OPT_HELP:
+        // Kept word for word, the FIXME included: scripts and users match it.
         std::printf("FIXME: Usage information.\n");
         return 0;
       case 'V':
@@ -494,6 +498,7 @@ int run(const keyvex_options *o, int nfiles, char *const *files) {
   } else {
     for (int k = 0; ok && k < nfiles; k++) {
       FILE *f = std::fopen(files[k], "rb");
+      // The `...' quotes are kept as they are, scripts match the text.
       if (!f) die("Failed to open `%s': %s.\n", files[k], std::strerror(errno));
       ok = convert_file(&buffer, f, o->type, o->base64);
       std::fclose(f);

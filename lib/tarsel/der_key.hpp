@@ -44,7 +44,8 @@ int orvik_dsa_public_key_from_der_iterator(dsa_public_key *pub, unsigned limit,
 
 // Reads a DSA private key, SEQUENCE { version, p, q, g, y, x }, from the
 // `length` bytes at data, which must hold nothing after it. Requires version
-// 0, 1 < g < p, 0 < y < p and 0 < x < q. Nonzero on success.
+// 0, 1 < g < p, 0 < y < p and 0 < x < q. Nonzero on success. ("provate"
+// is the name callers link against; it is kept as it is.)
 int orvik_openssl_provate_key_from_der(dsa_public_key *pub, dsa_private_key *priv,
                                        unsigned limit, uint32_t length, const uint8_t *data);
 
