@@ -122,6 +122,26 @@ TEST(KeyvexPem, Failures) {
   for (const Case &c : cases) expect_result(keyvex({}, c.input), c.out, c.err, 1, c.what);
 }
 
+// Keys whose values are each in range but disagree with one another (made
+// from the fixtures by make-inconsistent.py), in a PEM file and as raw
+// base64.
+TEST(KeyvexKeys, RefusesInconsistentKeys) {
+  struct Case {
+    const char *pem;
+    const char *option;
+    const char *err;
+  } cases[] = {
+      {"rsa512-bad-d.pem", "--private-rsa-key", "Invalid PKCS#1 private key.\n"},
+      {"dsa1024-bad-y.pem", "--private-dsa-key", "Invalid OpenSSL private key.\n"},
+      {"dsa1024-bad-q.pem", "--private-dsa-key", "Invalid OpenSSL private key.\n"},
+  };
+  for (const Case &c : cases) {
+    expect_result(keyvex({key(c.pem)}), "", c.err, 1, c.pem);
+    expect_result(keyvex({c.option, "-b"}, pem_body(key_bytes(c.pem))), "", c.err, 1,
+                  std::string(c.pem) + " " + c.option);
+  }
+}
+
 TEST(KeyvexPem, InputWithoutBlocks) {
   expect_result(keyvex({}, ""), "", "", 0, "empty");
   expect_result(keyvex({}, "just text\n-----BEGIN X-----"), "", "", 0, "text");
