@@ -142,13 +142,18 @@ int read_pem(orvik_buffer *buffer, FILE *f, pem_info *info) {
   info->data_start = static_cast<uint32_t>(buffer->size);
   for (;;) {
     uint32_t line_start = static_cast<uint32_t>(buffer->size);
-    // The end of input inside a block is a failure without a message.
-    if (read_line(buffer, f) != 1) return 0;
+    int res = read_line(buffer, f);
+    if (res == 0) return 0;
+    // At the end of input the last line, if any, still ends the block when
+    // it has an END line's shape, though its line feed is missing: a key
+    // pasted or written with printf often ends so.
     switch (match_pem_end(static_cast<uint32_t>(buffer->size) - line_start,
                           buffer->contents + line_start, info->marker_length,
                           buffer->contents + info->marker_start)) {
       case 0:
-        break;
+        if (res == 1) break;
+        werror("PEM block without END line.\n");
+        return 0;
       case -1:
         werror("PEM END line doesn't match BEGIN.\n");
         return 0;

@@ -53,8 +53,11 @@ int match_pem_end(uint32_t length, const uint8_t *line, uint32_t marker_length,
                   const uint8_t *marker);
 
 // Empties the buffer and reads lines until a whole block is in it, the
-// marker zero-terminated in place. -1 when the input ends before a BEGIN
-// line; 0 when it ends inside a block or on a mismatched END line.
+// marker zero-terminated in place; the END line may be the input's last
+// line without its line feed. -1 when the input ends before a BEGIN line
+// (one without its line feed included); 0 after "PEM block without END
+// line." when it ends inside a block otherwise, after "PEM END line doesn't
+// match BEGIN." for an END line of another marker, or on a read error.
 int read_pem(orvik_buffer *buffer, FILE *f, pem_info *info);
 
 // Decodes the *length base64 characters at offset start in place; *length

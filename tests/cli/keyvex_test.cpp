@@ -103,8 +103,12 @@ TEST(KeyvexPem, Failures) {
        "PEM END line doesn't match BEGIN.\n"},
       {"END line for another marker", replace_all(pem, end, "-----END DSA PRIVATE KEY-----\n"),
        "", "PEM END line doesn't match BEGIN.\n"},
-      {"missing END line", replace_all(pem, end, ""), "", ""},
-      {"END line without line feed", pem.substr(0, pem.size() - 1), "", ""},
+      {"missing END line", replace_all(pem, end, ""), "", "PEM block without END line.\n"},
+      {"last body line without line feed", replace_all(pem, "\n" + end, ""), "",
+       "PEM block without END line.\n"},
+      {"END line for another marker without line feed",
+       replace_all(pem, end, "-----END DSA PRIVATE KEY-----"), "",
+       "PEM END line doesn't match BEGIN.\n"},
       {"header line in the body",
        replace_all(pem, body_start, body_start + "Proc-Type: 4,ENCRYPTED\n"), "",
        "Invalid base64 date.\n"},
@@ -117,7 +121,8 @@ TEST(KeyvexPem, Failures) {
        "Invalid PKCS#1 private key.\n"},
       {"unsupported algorithm stops the input", key_bytes("ec-spki.pem") + pem, "",
        "SubjectPublicKeyInfo: Unsupported algorithm.\n"},
-      {"keys before a failure stay written", pem + replace_all(pem, end, ""), sexp, ""},
+      {"keys before a failure stay written", pem + replace_all(pem, end, ""), sexp,
+       "PEM block without END line.\n"},
   };
   for (const Case &c : cases) expect_result(keyvex({}, c.input), c.out, c.err, 1, c.what);
 }
@@ -140,6 +145,29 @@ TEST(KeyvexKeys, RefusesInconsistentKeys) {
     expect_result(keyvex({c.option, "-b"}, pem_body(key_bytes(c.pem))), "", c.err, 1,
                   std::string(c.pem) + " " + c.option);
   }
+}
+
+// The input's last line may be the END line without its line feed, as a
+// key pasted or written with printf often ends.
+TEST(KeyvexPem, EndLineWithoutLineFeed) {
+  std::string pem = key_bytes("rsa512.pem");
+  std::string sexp = key_bytes("rsa512.sexp");
+  std::string cut = pem.substr(0, pem.size() - 1);
+  std::string crlf = replace_all(pem, "\n", "\r\n");
+  struct Case {
+    const char *what;
+    std::string input;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"one key", cut, sexp, ""},
+      {"CRLF line ends, the last line feed missing", crlf.substr(0, crlf.size() - 1), sexp, ""},
+      {"blanks after the hyphens", cut + " \t", sexp, ""},
+      {"after another key", pem + cut, sexp + sexp, ""},
+      {"after a block of another type", key_bytes("cert.pem") + cut, sexp,
+       "Ignoring unsupported object type `CERTIFICATE'.\n"},
+  };
+  for (const Case &c : cases) expect_result(keyvex({}, c.input), c.out, c.err, 0, c.what);
 }
 
 TEST(KeyvexPem, InputWithoutBlocks) {
