@@ -493,7 +493,7 @@ int parse_options(keyvex_options *o, int argc, char **argv) {
 }
 
 // Converts standard input, or each named file in turn until the first
-// failure. The exit status.
+// failure. The exit status, before the final flush.
 int run(const keyvex_options *o, int nfiles, char *const *files) {
   orvik_buffer buffer;
   orvik_buffer_init_realloc(&buffer, nullptr, orvik_xrealloc);
@@ -510,13 +510,15 @@ int run(const keyvex_options *o, int nfiles, char *const *files) {
     }
   }
   orvik_buffer_clear(&buffer);
-  if (!ok) return 1;
-  // A key still in the stream's buffer is lost if the final flush fails.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    write_failed();
-    return 1;
-  }
-  return 0;
+  return ok ? 0 : 1;
+}
+
+// What a successful run wrote, a key or the answer to --help or --version,
+// may still sit in the stream's buffer, and is lost if the final flush
+// fails. 0 after the message if so.
+int flush_output() {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return write_failed();
+  return 1;
 }
 
 }  // namespace
@@ -524,6 +526,7 @@ int run(const keyvex_options *o, int nfiles, char *const *files) {
 int keyvex_main(int argc, char **argv) {
   keyvex_options o;
   int status = parse_options(&o, argc, argv);
-  if (status >= 0) return status;
-  return run(&o, argc - optind, argv + optind);
+  if (status < 0) status = run(&o, argc - optind, argv + optind);
+  if (status == 0 && !flush_output()) status = 1;
+  return status;
 }

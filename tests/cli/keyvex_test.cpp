@@ -294,6 +294,26 @@ TEST(KeyvexIo, WriteAndReadErrors) {
   EXPECT_EQ(r.err, "Write failed: No space left on device.\n");
   EXPECT_EQ(r.status, 1);
 
+  // The answers to --help and --version are checked at the final flush as
+  // a key is.
+  for (const char *option : {"--help", "-V", "--version"}) {
+    for (bool closed : {false, true}) {
+      tool_call lost;
+      lost.program = "keyvex";
+      lost.args = {option};
+      if (closed)
+        lost.close_stdout = true;
+      else
+        lost.stdout_path = "/dev/full";
+      r = run_tool(lost);
+      std::string what = std::string(option) + (closed ? " to a closed output" : " to /dev/full");
+      EXPECT_EQ(r.err, closed ? "Write failed: Bad file descriptor.\n"
+                              : "Write failed: No space left on device.\n")
+          << what;
+      EXPECT_EQ(r.status, 1) << what;
+    }
+  }
+
   for (const std::vector<std::string> &args :
        std::vector<std::vector<std::string>>{{}, {"--private-rsa-key"}}) {
     tool_call dir;
