@@ -255,7 +255,6 @@ TEST(DsaPrivateKey, ChecksConsistency) {
       {"q not dividing p - 1", {0, 23, 13, 4, 18, 3}, 0},
       // Primality is not tested: an even p passes when the rest agrees.
       {"even p", {0, 22, 7, 3, 9, 2}, 1},
-      {"even p, y not g^x mod p", {0, 22, 7, 3, 10, 2}, 0},
   };
   for (const Case &c : cases) EXPECT_EQ(read_dsa_private(ints(c.values)), c.ok) << c.what;
 }

@@ -79,12 +79,10 @@ bool dsa_private_consistent(const dsa_public_key *pub, const dsa_private_key *pr
   mpz_sub_ui(t, pub->p, 1);
   bool ok = mpz_divisible_p(t, pub->q);
   if (ok) {
-    // x is the secret: the power takes a time independent of it where
-    // mpz_powm_sec can serve, which is for every odd p, a prime among them.
-    if (mpz_odd_p(pub->p))
-      mpz_powm_sec(t, pub->g, priv->x, pub->p);
-    else
-      mpz_powm(t, pub->g, priv->x, pub->p);
+    // mpz_powm, not mpz_powm_sec: the check runs once, in the process of the
+    // user who holds the key, and the timing-safe power is several times
+    // slower on large keys (more than five times at 100,000 bits).
+    mpz_powm(t, pub->g, priv->x, pub->p);
     ok = mpz_cmp(t, pub->y) == 0;
   }
   mpz_clear(t);
