@@ -103,6 +103,13 @@ std::string str(const orvik_buffer &b) {
   return std::string(reinterpret_cast<const char *>(b.contents), b.size);
 }
 
+// The values of a key's SEQUENCE, and whether the reader accepts them.
+struct values_case {
+  const char *what;
+  std::vector<long> values;
+  int ok;
+};
+
 TEST(RsaPrivateKey, ReadsConsistentKey) {
   bytes der = ints(rsa_toy);
   rsa_public_key pub;
@@ -148,12 +155,8 @@ TEST(RsaPrivateKey, RejectsTamperedKeys) {
 
 TEST(RsaPrivateKey, DInvertsEModuloLcm) {
   // lcm(60, 52) = 780 and (p - 1)(q - 1) = 3120; 17 * 413 = 9 * 780 + 1.
-  // Each row keeps a = d mod 60 and b = d mod 52, so only d e is wrong.
-  struct Case {
-    const char *what;
-    std::vector<long> values;
-    int ok;
-  } cases[] = {
+  // Each row keeps a = d mod 60 and b = d mod 52, so d e alone decides.
+  const values_case cases[] = {
       {"d the inverse modulo the lcm", rsa_toy, 1},
       {"d the inverse modulo (p - 1)(q - 1)", {0, 3233, 17, 2753, 61, 53, 53, 49, 38}, 1},
       {"d plus the lcm", {0, 3233, 17, 1193, 61, 53, 53, 49, 38}, 1},
@@ -162,7 +165,7 @@ TEST(RsaPrivateKey, DInvertsEModuloLcm) {
       {"d the inverse modulo p - 1 only", {0, 3233, 17, 473, 61, 53, 53, 5, 38}, 0},
       {"d the inverse modulo q - 1 only", {0, 3233, 17, 465, 61, 53, 45, 49, 38}, 0},
   };
-  for (const Case &c : cases) EXPECT_EQ(read_rsa_private(ints(c.values)), c.ok) << c.what;
+  for (const values_case &c : cases) EXPECT_EQ(read_rsa_private(ints(c.values)), c.ok) << c.what;
 }
 
 TEST(RsaPrivateKey, RejectsMalformedStructure) {
@@ -244,11 +247,7 @@ TEST(DsaPrivateKey, ChecksRanges) {
 }
 
 TEST(DsaPrivateKey, ChecksConsistency) {
-  struct Case {
-    const char *what;
-    std::vector<long> values;
-    int ok;
-  } cases[] = {
+  const values_case cases[] = {
       {"consistent", dsa_toy, 1},
       {"y not g^x mod p", {0, 23, 11, 4, 19, 3}, 0},
       {"x changed, y left", {0, 23, 11, 4, 18, 4}, 0},
@@ -256,7 +255,7 @@ TEST(DsaPrivateKey, ChecksConsistency) {
       // Primality is not tested: an even p passes when the rest agrees.
       {"even p", {0, 22, 7, 3, 9, 2}, 1},
   };
-  for (const Case &c : cases) EXPECT_EQ(read_dsa_private(ints(c.values)), c.ok) << c.what;
+  for (const values_case &c : cases) EXPECT_EQ(read_dsa_private(ints(c.values)), c.ok) << c.what;
 }
 
 TEST(DsaPublicKey, ParamsThenPublicValueFromIterators) {

@@ -52,6 +52,14 @@ void expect_result(const tool_result &r, const std::string &out, const std::stri
   EXPECT_EQ(r.status, status) << what;
 }
 
+// A PEM text on standard input, with the output and messages it gives.
+struct pem_case {
+  const char *what;
+  std::string input;
+  std::string out;
+  std::string err;
+};
+
 TEST(KeyvexPem, ConvertsEachKind) {
   struct Case {
     const char *pem;
@@ -93,12 +101,7 @@ TEST(KeyvexPem, Failures) {
   std::string sexp = key_bytes("rsa512.sexp");
   std::string end = "-----END RSA PRIVATE KEY-----\n";
   std::string body_start = "-----BEGIN RSA PRIVATE KEY-----\n";
-  struct Case {
-    const char *what;
-    std::string input;
-    std::string out;
-    std::string err;
-  } cases[] = {
+  const pem_case cases[] = {
       {"END line in lower case", replace_all(pem, end, "-----END rsa private key-----\n"), "",
        "PEM END line doesn't match BEGIN.\n"},
       {"END line for another marker", replace_all(pem, end, "-----END DSA PRIVATE KEY-----\n"),
@@ -124,7 +127,7 @@ TEST(KeyvexPem, Failures) {
       {"keys before a failure stay written", pem + replace_all(pem, end, ""), sexp,
        "PEM block without END line.\n"},
   };
-  for (const Case &c : cases) expect_result(keyvex({}, c.input), c.out, c.err, 1, c.what);
+  for (const pem_case &c : cases) expect_result(keyvex({}, c.input), c.out, c.err, 1, c.what);
 }
 
 // Keys whose values are each in range but disagree with one another (made
@@ -154,12 +157,7 @@ TEST(KeyvexPem, EndLineWithoutLineFeed) {
   std::string sexp = key_bytes("rsa512.sexp");
   std::string cut = pem.substr(0, pem.size() - 1);
   std::string crlf = replace_all(pem, "\n", "\r\n");
-  struct Case {
-    const char *what;
-    std::string input;
-    std::string out;
-    std::string err;
-  } cases[] = {
+  const pem_case cases[] = {
       {"one key", cut, sexp, ""},
       {"CRLF line ends, the last line feed missing", crlf.substr(0, crlf.size() - 1), sexp, ""},
       {"blanks after the hyphens", cut + " \t", sexp, ""},
@@ -167,7 +165,7 @@ TEST(KeyvexPem, EndLineWithoutLineFeed) {
       {"after a block of another type", key_bytes("cert.pem") + cut, sexp,
        "Ignoring unsupported object type `CERTIFICATE'.\n"},
   };
-  for (const Case &c : cases) expect_result(keyvex({}, c.input), c.out, c.err, 0, c.what);
+  for (const pem_case &c : cases) expect_result(keyvex({}, c.input), c.out, c.err, 0, c.what);
 }
 
 TEST(KeyvexPem, InputWithoutBlocks) {
