@@ -3,12 +3,15 @@
 // errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#define KEYVEX_NO_MAIN
-#include "keyvex.cpp"
+#include "keyvex.hpp"
+#include "orvik/buffer.hpp"
 
 namespace {
 
@@ -126,8 +129,22 @@ TEST(ReadPem, FindsBlocksAmongText) {
       {"BEGIN line inside a block is a body line",
        "-----BEGIN X-----\n-----BEGIN Y-----\n-----END X-----\n",
        {{"X", "-----BEGIN Y-----\n"}}, -1, ""},
-      {"no END line", "-----BEGIN X-----\nQUJD\n", {}, 0, ""},
-      {"END line without line feed", "-----BEGIN X-----\nQUJD\n-----END X-----", {}, 0, ""},
+      {"no END line", "-----BEGIN X-----\nQUJD\n", {}, 0, "PEM block without END line.\n"},
+      {"BEGIN line alone", "-----BEGIN X-----\n", {}, 0, "PEM block without END line.\n"},
+      {"END line without line feed", "-----BEGIN X-----\nQUJD\n-----END X-----",
+       {{"X", "QUJD\n"}}, -1, ""},
+      {"END line without line feed, blanks and a carriage return after it",
+       "-----BEGIN X-----\nQUJD\n-----END X----- \t\r", {{"X", "QUJD\n"}}, -1, ""},
+      {"empty body, END line without line feed", "-----BEGIN X-----\n-----END X-----",
+       {{"X", ""}}, -1, ""},
+      {"END line of another marker without line feed",
+       "-----BEGIN X-----\nQUJD\n-----END Y-----", {}, 0, "PEM END line doesn't match BEGIN.\n"},
+      {"body line without line feed", "-----BEGIN X-----\nQUJD", {}, 0,
+       "PEM block without END line.\n"},
+      {"short END line without line feed", "-----BEGIN X-----\nQUJD\n-----END-----", {}, 0,
+       "PEM block without END line.\n"},
+      {"END line after a blank, without line feed", "-----BEGIN X-----\nQUJD\n -----END X-----",
+       {}, 0, "PEM block without END line.\n"},
       {"END line in lower case",
        "-----BEGIN RSA PRIVATE KEY-----\nQUJD\n-----END rsa private key-----\n", {}, 0,
        "PEM END line doesn't match BEGIN.\n"},
@@ -227,6 +244,47 @@ TEST(ReadInput, WholeInputAndLines) {
     // The unterminated last line stays appended.
     EXPECT_EQ(read_line(&g.b, in.f), -1);
     EXPECT_EQ(g.str(0, g.b.size), "one\ntwo");
+  }
+}
+
+// A stream that gives `bytes`, then fails with EIO.
+FILE *failing_after(const std::string &bytes) {
+  struct source {
+    std::string bytes;
+    size_t pos;
+  };
+  cookie_io_functions_t io{};
+  io.read = [](void *cookie, char *buf, size_t size) -> ssize_t {
+    source *s = static_cast<source *>(cookie);
+    if (s->pos == s->bytes.size()) {
+      errno = EIO;
+      return -1;
+    }
+    size_t n = std::min(size, s->bytes.size() - s->pos);
+    std::memcpy(buf, s->bytes.data() + s->pos, n);
+    s->pos += n;
+    return static_cast<ssize_t>(n);
+  };
+  io.close = [](void *cookie) {
+    delete static_cast<source *>(cookie);
+    return 0;
+  };
+  return fopencookie(new source{bytes, 0}, "r", io);
+}
+
+TEST(ReadInput, ReadErrorInsideABlock) {
+  // Only the read error is reported: a last line without its line feed is
+  // no END line when the input ends in an error.
+  for (const std::string &input : {std::string("-----BEGIN X-----\nQUJD\n"),
+                                   std::string("-----BEGIN X-----\nQUJD\n-----END X-----")}) {
+    FILE *f = failing_after(input);
+    ASSERT_NE(f, nullptr);
+    buffer_guard g;
+    pem_info info;
+    CaptureStderr();
+    EXPECT_EQ(read_pem(&g.b, f, &info), 0) << input;
+    EXPECT_EQ(GetCapturedStderr(), "Read failed: Input/output error\n") << input;
+    std::fclose(f);
   }
 }
 

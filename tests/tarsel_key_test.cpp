@@ -103,6 +103,13 @@ std::string str(const orvik_buffer &b) {
   return std::string(reinterpret_cast<const char *>(b.contents), b.size);
 }
 
+// The values of a key's SEQUENCE, and whether the reader accepts them.
+struct values_case {
+  const char *what;
+  std::vector<long> values;
+  int ok;
+};
+
 TEST(RsaPrivateKey, ReadsConsistentKey) {
   bytes der = ints(rsa_toy);
   rsa_public_key pub;
@@ -144,6 +151,21 @@ TEST(RsaPrivateKey, RejectsTamperedKeys) {
   EXPECT_FALSE(read_rsa_private(ints({0, 3233, 17, 413, 53, 61, 53, 49, 38})));
   // p = 1 gives n = p q but a modulus p - 1 of 0.
   EXPECT_FALSE(read_rsa_private(ints({0, 3233, 17, 413, 1, 3233, 1, 413, 1})));
+}
+
+TEST(RsaPrivateKey, DInvertsEModuloLcm) {
+  // lcm(60, 52) = 780 and (p - 1)(q - 1) = 3120; 17 * 413 = 9 * 780 + 1.
+  // Each row keeps a = d mod 60 and b = d mod 52, so d e alone decides.
+  const values_case cases[] = {
+      {"d the inverse modulo the lcm", rsa_toy, 1},
+      {"d the inverse modulo (p - 1)(q - 1)", {0, 3233, 17, 2753, 61, 53, 53, 49, 38}, 1},
+      {"d plus the lcm", {0, 3233, 17, 1193, 61, 53, 53, 49, 38}, 1},
+      {"e changed alone", {0, 3233, 19, 413, 61, 53, 53, 49, 38}, 0},
+      {"d changed, a and b from it", {0, 3233, 17, 414, 61, 53, 54, 50, 38}, 0},
+      {"d the inverse modulo p - 1 only", {0, 3233, 17, 473, 61, 53, 53, 5, 38}, 0},
+      {"d the inverse modulo q - 1 only", {0, 3233, 17, 465, 61, 53, 45, 49, 38}, 0},
+  };
+  for (const values_case &c : cases) EXPECT_EQ(read_rsa_private(ints(c.values)), c.ok) << c.what;
 }
 
 TEST(RsaPrivateKey, RejectsMalformedStructure) {
@@ -222,6 +244,18 @@ TEST(DsaPrivateKey, ChecksRanges) {
   EXPECT_FALSE(read_dsa_private(ints({0, 23, 11, 4, 18})));
   EXPECT_FALSE(read_dsa_private(ints({0, 23, 11, 4, 18, 3, 1})));
   EXPECT_FALSE(read_dsa_private(ints(dsa_toy) + bytes{0x00}));
+}
+
+TEST(DsaPrivateKey, ChecksConsistency) {
+  const values_case cases[] = {
+      {"consistent", dsa_toy, 1},
+      {"y not g^x mod p", {0, 23, 11, 4, 19, 3}, 0},
+      {"x changed, y left", {0, 23, 11, 4, 18, 4}, 0},
+      {"q not dividing p - 1", {0, 23, 13, 4, 18, 3}, 0},
+      // Primality is not tested: an even p passes when the rest agrees.
+      {"even p", {0, 22, 7, 3, 9, 2}, 1},
+  };
+  for (const values_case &c : cases) EXPECT_EQ(read_dsa_private(ints(c.values)), c.ok) << c.what;
 }
 
 TEST(DsaPublicKey, ParamsThenPublicValueFromIterators) {

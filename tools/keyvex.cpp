@@ -8,7 +8,8 @@
 // growable buffer holds in turn each line or block, its decoded DER and the
 // key's S-expression, which goes to standard output as the library wrote it.
 //
-// main is thin; every step is declared in keyvex.hpp.
+// The program's main, in keyvex_main.cpp, only calls keyvex_main; the
+// steps that the tests and the fuzz targets call are declared in keyvex.hpp.
 #include "keyvex.hpp"
 
 #include <getopt.h>
@@ -26,6 +27,9 @@
 
 static_assert(RSA_PRIVATE_KEY == 512 && RSA_PUBLIC_KEY == 513 && DSA_PRIVATE_KEY == 514 &&
               GENERAL_PUBLIC_KEY == 515);
+
+// The PEM reader: lines, BEGIN and END lines, whole blocks, and their bodies
+// decoded in place.
 
 namespace {
 
@@ -73,205 +77,11 @@ bool append_byte(orvik_buffer *buffer, uint8_t c) {
 // if so.
 int end_of_input(FILE *f, int at_end) {
   if (std::ferror(f)) {
+    // No full stop, unlike "Write failed": kept as it is, scripts match it.
     werror("Read failed: %s\n", std::strerror(errno));
     return 0;
   }
   return at_end;
-}
-
-// Standard output is one stream for the whole run, so a failed write and a
-// failed final flush are the same failure.
-int write_failed() {
-  werror("Write failed: %s.\n", std::strerror(errno));
-  return 0;
-}
-
-// Object identifiers, as the content bytes of their OBJECT IDENTIFIER.
-constexpr std::array<uint8_t, 9> id_rsaEncryption{0x2a, 0x86, 0x48, 0x86, 0xf7,
-                                                  0x0d, 0x01, 0x01, 0x01};  // 1.2.840.113549.1.1.1
-constexpr std::array<uint8_t, 7> id_dsa{0x2a, 0x86, 0x48, 0xce, 0x38, 0x04, 0x01};  // 1.2.840.10040.4.1
-
-template <size_t N>
-bool is_identifier(const asn1_der_iterator *i, const std::array<uint8_t, N> &id) {
-  return i->length == N && std::memcmp(i->data, id.data(), N) == 0;
-}
-
-// The DSA key of a SubjectPublicKeyInfo: the domain parameters follow the
-// identifier at j, the public value is the element at i.
-int convert_dsa_public_key_info(orvik_buffer *buffer, asn1_der_iterator *i, asn1_der_iterator *j) {
-  int res = 0;
-  if (orvik_asn1_der_iterator_next(j) == ASN1_ITERATOR_CONSTRUCTED &&
-      orvik_asn1_der_decode_constructed_last(j) == ASN1_ITERATOR_PRIMITIVE) {
-    dsa_public_key key;
-    orvik_dsa_public_key_init(&key);
-    if (orvik_dsa_params_from_der_iterator(&key, 0, j) &&
-        orvik_dsa_public_key_from_der_iterator(&key, 0, i)) {
-      orvik_buffer_reset(buffer);
-      res = orvik_dsa_keypair_to_sexp(buffer, nullptr, &key, nullptr) > 0;
-    }
-    orvik_dsa_public_key_clear(&key);
-  }
-  if (!res) werror("SubjectPublicKeyInfo: Invalid DSA key.\n");
-  return res;
-}
-
-// The RSA key of a SubjectPublicKeyInfo: the identifier at j must be
-// followed by exactly one empty NULL, the RSAPublicKey is the element at i.
-int convert_rsa_public_key_info(orvik_buffer *buffer, asn1_der_iterator *i, asn1_der_iterator *j) {
-  int res = 0;
-  if (orvik_asn1_der_iterator_next(j) == ASN1_ITERATOR_PRIMITIVE && j->type == ASN1_NULL &&
-      j->length == 0 && orvik_asn1_der_iterator_next(j) == ASN1_ITERATOR_END) {
-    rsa_public_key key;
-    orvik_rsa_public_key_init(&key);
-    if (orvik_rsa_public_key_from_der_iterator(&key, 0, i)) {
-      orvik_buffer_reset(buffer);
-      res = orvik_rsa_keypair_to_sexp(buffer, nullptr, &key, nullptr) > 0;
-    }
-    orvik_rsa_public_key_clear(&key);
-  }
-  if (!res) werror("SubjectPublicKeyInfo: Invalid RSA key.\n");
-  return res;
-}
-
-// The supported objects: the marker of their PEM blocks and their converter.
-// The type options carry the same values.
-struct object_kind {
-  object_type type;
-  const char *marker;
-  int (*convert)(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
-};
-
-constexpr std::array<object_kind, 4> object_kinds{{
-    {RSA_PRIVATE_KEY, "RSA PRIVATE KEY", convert_rsa_private_key},
-    {RSA_PUBLIC_KEY, "RSA PUBLIC KEY", convert_rsa_public_key},
-    {DSA_PRIVATE_KEY, "DSA PRIVATE KEY", convert_dsa_private_key},
-    {GENERAL_PUBLIC_KEY, "PUBLIC KEY", convert_public_key},
-}};
-
-// The type whose marker the `length` bytes at marker equal exactly, or 0.
-object_type classify_marker(uint32_t length, const uint8_t *marker) {
-  for (const object_kind &k : object_kinds)
-    if (std::strlen(k.marker) == length && std::memcmp(k.marker, marker, length) == 0)
-      return k.type;
-  return object_type{};
-}
-
-int convert_pem_input(orvik_buffer *buffer, FILE *f) {
-  for (;;) {
-    pem_info info;
-    orvik_buffer_reset(buffer);
-    int res = read_pem(buffer, f, &info);
-    if (res == -1) return 1;
-    if (res == 0) return 0;
-    // Every block is decoded, whatever its marker.
-    if (!decode_base64(buffer, info.data_start, &info.data_length)) return 0;
-    const uint8_t *marker = buffer->contents + info.marker_start;
-    object_type type = classify_marker(info.marker_length, marker);
-    if (type == object_type{}) {
-      werror("Ignoring unsupported object type `%s'.\n", reinterpret_cast<const char *>(marker));
-      continue;
-    }
-    if (convert_type(buffer, type, info.data_length, buffer->contents + info.data_start) != 1)
-      return 0;
-  }
-}
-
-int convert_raw_input(orvik_buffer *buffer, FILE *f, object_type type, int base64) {
-  orvik_buffer_reset(buffer);
-  if (!read_file(buffer, f)) return 0;
-  // The buffer's size is the length decoded, and shrinks to the bytes.
-  uint32_t length = static_cast<uint32_t>(buffer->size);
-  if (base64) {
-    if (!decode_base64(buffer, 0, &length)) return 0;
-    buffer->size = length;
-  }
-  return convert_type(buffer, type, length, buffer->contents) == 1;
-}
-
-enum {
-  OPT_PRIVATE_RSA = RSA_PRIVATE_KEY,
-  OPT_PUBLIC_RSA = RSA_PUBLIC_KEY,
-  OPT_PRIVATE_DSA = DSA_PRIVATE_KEY,
-  OPT_PUBLIC_KEY = GENERAL_PUBLIC_KEY,
-  OPT_HELP = 768,
-};
-static_assert(OPT_HELP == 768 && OPT_PRIVATE_RSA == 512 && OPT_PUBLIC_RSA == 513 &&
-              OPT_PRIVATE_DSA == 514 && OPT_PUBLIC_KEY == 515);
-
-const option options[] = {
-    {"help", no_argument, nullptr, OPT_HELP},
-    {"version", no_argument, nullptr, 'V'},
-    {"private-rsa-key", no_argument, nullptr, OPT_PRIVATE_RSA},
-    {"public-rsa-key", no_argument, nullptr, OPT_PUBLIC_RSA},
-    {"private-dsa-key", no_argument, nullptr, OPT_PRIVATE_DSA},
-    {"public-key-info", no_argument, nullptr, OPT_PUBLIC_KEY},
-    {"base-64", no_argument, nullptr, 'b'},
-    {nullptr, 0, nullptr, 0},
-};
-
-struct keyvex_options {
-  object_type type;
-  int base64;
-};
-
-// Fills o from the options, in their order. -1 to go on with the run, or
-// the exit status when --help, --version or a bad option ends it.
-int parse_options(keyvex_options *o, int argc, char **argv) {
-  o->type = object_type{};
-  o->base64 = 0;
-  for (;;) {
-    int c = getopt_long(argc, argv, "Vb", options, nullptr);
-    switch (c) {
-      case -1:
-        return -1;
-      case OPT_HELP:
-        std::printf("FIXME: Usage information.\n");
-        return 0;
-      case 'V':
-        std::printf("keyvex (orvik 2.7)\n");
-        return 0;
-      case OPT_PRIVATE_RSA:
-      case OPT_PUBLIC_RSA:
-      case OPT_PRIVATE_DSA:
-      case OPT_PUBLIC_KEY:
-        o->type = static_cast<object_type>(c);
-        break;
-      case 'b':
-        o->base64 = 1;
-        break;
-      case '?':
-        // getopt_long has printed its own diagnostic.
-        return 1;
-      default:
-        std::abort();
-    }
-  }
-}
-
-// Converts standard input, or each named file in turn until the first
-// failure. The exit status.
-int run(const keyvex_options *o, int nfiles, char *const *files) {
-  orvik_buffer buffer;
-  orvik_buffer_init_realloc(&buffer, nullptr, orvik_xrealloc);
-  int ok = 1;
-  if (nfiles == 0) {
-    ok = convert_file(&buffer, stdin, o->type, o->base64);
-  } else {
-    for (int k = 0; ok && k < nfiles; k++) {
-      FILE *f = std::fopen(files[k], "rb");
-      if (!f) die("Failed to open `%s': %s.\n", files[k], std::strerror(errno));
-      ok = convert_file(&buffer, f, o->type, o->base64);
-      std::fclose(f);
-    }
-  }
-  orvik_buffer_clear(&buffer);
-  if (!ok) return 1;
-  // A key still in the stream's buffer is lost if the final flush fails.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    write_failed();
-    return 1;
-  }
-  return 0;
 }
 
 }  // namespace
@@ -332,13 +142,18 @@ int read_pem(orvik_buffer *buffer, FILE *f, pem_info *info) {
   info->data_start = static_cast<uint32_t>(buffer->size);
   for (;;) {
     uint32_t line_start = static_cast<uint32_t>(buffer->size);
-    // The end of input inside a block is a failure without a message.
-    if (read_line(buffer, f) != 1) return 0;
+    int res = read_line(buffer, f);
+    if (res == 0) return 0;
+    // At the end of input the last line, if any, still ends the block when
+    // it has an END line's shape, though its line feed is missing: a key
+    // pasted or written with printf often ends so.
     switch (match_pem_end(static_cast<uint32_t>(buffer->size) - line_start,
                           buffer->contents + line_start, info->marker_length,
                           buffer->contents + info->marker_start)) {
       case 0:
-        break;
+        if (res == 1) break;
+        werror("PEM block without END line.\n");
+        return 0;
       case -1:
         werror("PEM END line doesn't match BEGIN.\n");
         return 0;
@@ -357,62 +172,144 @@ int decode_base64(orvik_buffer *buffer, uint32_t start, uint32_t *length) {
   uint8_t *p = buffer->contents + start;
   if (orvik_base64_decode_update(&ctx, length, p, *length, p) && orvik_base64_decode_final(&ctx))
     return 1;
+  // "date", not "data": kept as it is, scripts and users match the text.
   werror("Invalid base64 date.\n");
   return 0;
 }
 
+// Key conversion: the DER readers of the library fill the key records, its
+// writers put the key's S-expression into the buffer, and write_file sends
+// it to standard output.
+
+namespace {
+
+// Standard output is one stream for the whole run, so a failed write and a
+// failed final flush are the same failure.
+int write_failed() {
+  werror("Write failed: %s.\n", std::strerror(errno));
+  return 0;
+}
+
+// Writes the buffer's contents to f; 0 after "Write failed".
 int write_file(orvik_buffer *buffer, FILE *f) {
   if (std::fwrite(buffer->contents, 1, buffer->size, f) < buffer->size) return write_failed();
   return 1;
 }
 
-int convert_rsa_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data) {
-  rsa_public_key pub;
-  rsa_private_key priv;
-  orvik_rsa_public_key_init(&pub);
-  orvik_rsa_private_key_init(&priv);
+// One algorithm's key records and the library's calls on them, for the
+// direct converters.
+template <typename Public, typename Private>
+struct der_keypair {
+  void (*public_init)(Public *);
+  void (*public_clear)(Public *);
+  void (*private_init)(Private *);
+  void (*private_clear)(Private *);
+  int (*from_der)(Public *, Private *, unsigned limit, uint32_t length, const uint8_t *data);
+  int (*to_sexp)(orvik_buffer *, const char *algorithm_name, const Public *, const Private *);
+};
+
+constexpr der_keypair<rsa_public_key, rsa_private_key> rsa_keypair{
+    orvik_rsa_public_key_init, orvik_rsa_public_key_clear,
+    orvik_rsa_private_key_init, orvik_rsa_private_key_clear,
+    orvik_rsa_keypair_from_der, orvik_rsa_keypair_to_sexp,
+};
+constexpr der_keypair<dsa_public_key, dsa_private_key> dsa_keypair{
+    orvik_dsa_public_key_init, orvik_dsa_public_key_clear,
+    orvik_dsa_private_key_init, orvik_dsa_private_key_clear,
+    orvik_openssl_provate_key_from_der, orvik_dsa_keypair_to_sexp,
+};
+
+// Reads the DER key into the records, the private one only when
+// with_private is set, and writes it over the buffer; prints `invalid` when
+// the DER is no such key. The writer's result, or 0.
+template <typename Public, typename Private>
+int convert_der_keypair(orvik_buffer *buffer, const der_keypair<Public, Private> &kind,
+                        bool with_private, const char *invalid, uint32_t length,
+                        const uint8_t *data) {
+  Public pub;
+  Private priv;
+  kind.public_init(&pub);
+  if (with_private) kind.private_init(&priv);
+  Private *p = with_private ? &priv : nullptr;
   int res = 0;
-  if (orvik_rsa_keypair_from_der(&pub, &priv, 0, length, data)) {
+  if (kind.from_der(&pub, p, 0, length, data)) {
     orvik_buffer_reset(buffer);
-    res = orvik_rsa_keypair_to_sexp(buffer, nullptr, &pub, &priv);
+    res = kind.to_sexp(buffer, nullptr, &pub, p);
   } else {
-    werror("Invalid PKCS#1 private key.\n");
+    werror("%s", invalid);
   }
-  orvik_rsa_public_key_clear(&pub);
-  orvik_rsa_private_key_clear(&priv);
+  kind.public_clear(&pub);
+  if (with_private) kind.private_clear(&priv);
   return res;
+}
+
+}  // namespace
+
+int convert_rsa_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data) {
+  return convert_der_keypair(buffer, rsa_keypair, true, "Invalid PKCS#1 private key.\n", length,
+                             data);
 }
 
 int convert_rsa_public_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data) {
-  rsa_public_key pub;
-  orvik_rsa_public_key_init(&pub);
-  int res = 0;
-  if (orvik_rsa_keypair_from_der(&pub, nullptr, 0, length, data)) {
-    orvik_buffer_reset(buffer);
-    res = orvik_rsa_keypair_to_sexp(buffer, nullptr, &pub, nullptr);
-  } else {
-    werror("Invalid PKCS#1 public key.\n");
-  }
-  orvik_rsa_public_key_clear(&pub);
-  return res;
+  return convert_der_keypair(buffer, rsa_keypair, false, "Invalid PKCS#1 public key.\n", length,
+                             data);
 }
 
 int convert_dsa_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data) {
-  dsa_public_key pub;
-  dsa_private_key priv;
-  orvik_dsa_public_key_init(&pub);
-  orvik_dsa_private_key_init(&priv);
+  return convert_der_keypair(buffer, dsa_keypair, true, "Invalid OpenSSL private key.\n", length,
+                             data);
+}
+
+namespace {
+
+// Object identifiers, as the content bytes of their OBJECT IDENTIFIER.
+constexpr std::array<uint8_t, 9> id_rsaEncryption{0x2a, 0x86, 0x48, 0x86, 0xf7,
+                                                  0x0d, 0x01, 0x01, 0x01};  // 1.2.840.113549.1.1.1
+constexpr std::array<uint8_t, 7> id_dsa{0x2a, 0x86, 0x48, 0xce, 0x38, 0x04, 0x01};  // 1.2.840.10040.4.1
+
+template <size_t N>
+bool is_identifier(const asn1_der_iterator *i, const std::array<uint8_t, N> &id) {
+  return i->length == N && std::memcmp(i->data, id.data(), N) == 0;
+}
+
+// The DSA key of a SubjectPublicKeyInfo: the domain parameters follow the
+// identifier at j, the public value is the element at i.
+int convert_dsa_public_key_info(orvik_buffer *buffer, asn1_der_iterator *i, asn1_der_iterator *j) {
   int res = 0;
-  if (orvik_openssl_provate_key_from_der(&pub, &priv, 0, length, data)) {
-    orvik_buffer_reset(buffer);
-    res = orvik_dsa_keypair_to_sexp(buffer, nullptr, &pub, &priv);
-  } else {
-    werror("Invalid OpenSSL private key.\n");
+  if (orvik_asn1_der_iterator_next(j) == ASN1_ITERATOR_CONSTRUCTED &&
+      orvik_asn1_der_decode_constructed_last(j) == ASN1_ITERATOR_PRIMITIVE) {
+    dsa_public_key key;
+    orvik_dsa_public_key_init(&key);
+    if (orvik_dsa_params_from_der_iterator(&key, 0, j) &&
+        orvik_dsa_public_key_from_der_iterator(&key, 0, i)) {
+      orvik_buffer_reset(buffer);
+      res = orvik_dsa_keypair_to_sexp(buffer, nullptr, &key, nullptr) > 0;
+    }
+    orvik_dsa_public_key_clear(&key);
   }
-  orvik_dsa_public_key_clear(&pub);
-  orvik_dsa_private_key_clear(&priv);
+  if (!res) werror("SubjectPublicKeyInfo: Invalid DSA key.\n");
   return res;
 }
+
+// The RSA key of a SubjectPublicKeyInfo: the identifier at j must be
+// followed by exactly one empty NULL, the RSAPublicKey is the element at i.
+int convert_rsa_public_key_info(orvik_buffer *buffer, asn1_der_iterator *i, asn1_der_iterator *j) {
+  int res = 0;
+  if (orvik_asn1_der_iterator_next(j) == ASN1_ITERATOR_PRIMITIVE && j->type == ASN1_NULL &&
+      j->length == 0 && orvik_asn1_der_iterator_next(j) == ASN1_ITERATOR_END) {
+    rsa_public_key key;
+    orvik_rsa_public_key_init(&key);
+    if (orvik_rsa_public_key_from_der_iterator(&key, 0, i)) {
+      orvik_buffer_reset(buffer);
+      res = orvik_rsa_keypair_to_sexp(buffer, nullptr, &key, nullptr) > 0;
+    }
+    orvik_rsa_public_key_clear(&key);
+  }
+  if (!res) werror("SubjectPublicKeyInfo: Invalid RSA key.\n");
+  return res;
+}
+
+}  // namespace
 
 // SubjectPublicKeyInfo ::= SEQUENCE { algorithm AlgorithmIdentifier,
 //                                     subjectPublicKey BIT STRING }
@@ -451,6 +348,33 @@ int convert_public_key(orvik_buffer *buffer, uint32_t length, const uint8_t *dat
              : convert_rsa_public_key_info(buffer, &i, &j);
 }
 
+namespace {
+
+// The supported objects: the marker of their PEM blocks and their converter.
+// The type options carry the same values.
+struct object_kind {
+  object_type type;
+  const char *marker;
+  int (*convert)(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
+};
+
+constexpr std::array<object_kind, 4> object_kinds{{
+    {RSA_PRIVATE_KEY, "RSA PRIVATE KEY", convert_rsa_private_key},
+    {RSA_PUBLIC_KEY, "RSA PUBLIC KEY", convert_rsa_public_key},
+    {DSA_PRIVATE_KEY, "DSA PRIVATE KEY", convert_dsa_private_key},
+    {GENERAL_PUBLIC_KEY, "PUBLIC KEY", convert_public_key},
+}};
+
+// The type whose marker the `length` bytes at marker equal exactly, or 0.
+object_type classify_marker(uint32_t length, const uint8_t *marker) {
+  for (const object_kind &k : object_kinds)
+    if (std::strlen(k.marker) == length && std::memcmp(k.marker, marker, length) == 0)
+      return k.type;
+  return object_type{};
+}
+
+// Converts with the type's converter and writes the key to standard output.
+// 1 on success; 0, or -1 from convert_public_key, on failure.
 int convert_type(orvik_buffer *buffer, object_type type, uint32_t length, const uint8_t *data) {
   for (const object_kind &k : object_kinds) {
     if (k.type != type) continue;
@@ -461,18 +385,148 @@ int convert_type(orvik_buffer *buffer, object_type type, uint32_t length, const 
   std::abort();
 }
 
+// Every PEM block of the input, one after the other.
+int convert_pem_input(orvik_buffer *buffer, FILE *f) {
+  for (;;) {
+    pem_info info;
+    orvik_buffer_reset(buffer);
+    int res = read_pem(buffer, f, &info);
+    if (res == -1) return 1;
+    if (res == 0) return 0;
+    // Every block is decoded, whatever its marker.
+    if (!decode_base64(buffer, info.data_start, &info.data_length)) return 0;
+    const uint8_t *marker = buffer->contents + info.marker_start;
+    object_type type = classify_marker(info.marker_length, marker);
+    if (type == object_type{}) {
+      // The `...' quotes are kept as they are, scripts match the text.
+      werror("Ignoring unsupported object type `%s'.\n", reinterpret_cast<const char *>(marker));
+      continue;
+    }
+    if (convert_type(buffer, type, info.data_length, buffer->contents + info.data_start) != 1)
+      return 0;
+  }
+}
+
+// The whole input as one object of the type.
+int convert_raw_input(orvik_buffer *buffer, FILE *f, object_type type, int base64) {
+  orvik_buffer_reset(buffer);
+  if (!read_file(buffer, f)) return 0;
+  // The buffer's size is the length decoded, and shrinks to the bytes.
+  uint32_t length = static_cast<uint32_t>(buffer->size);
+  if (base64) {
+    if (!decode_base64(buffer, 0, &length)) return 0;
+    buffer->size = length;
+  }
+  return convert_type(buffer, type, length, buffer->contents) == 1;
+}
+
+}  // namespace
+
 int convert_file(orvik_buffer *buffer, FILE *f, object_type type, int base64) {
   return type == object_type{} ? convert_pem_input(buffer, f)
                                : convert_raw_input(buffer, f, type, base64);
 }
 
+// The command line and the run.
+
+namespace {
+
+enum {
+  OPT_PRIVATE_RSA = RSA_PRIVATE_KEY,
+  OPT_PUBLIC_RSA = RSA_PUBLIC_KEY,
+  OPT_PRIVATE_DSA = DSA_PRIVATE_KEY,
+  OPT_PUBLIC_KEY = GENERAL_PUBLIC_KEY,
+  OPT_HELP = 768,
+};
+static_assert(OPT_HELP == 768 && OPT_PRIVATE_RSA == 512 && OPT_PUBLIC_RSA == 513 &&
+              OPT_PRIVATE_DSA == 514 && OPT_PUBLIC_KEY == 515);
+
+const option options[] = {
+    {"help", no_argument, nullptr, OPT_HELP},
+    {"version", no_argument, nullptr, 'V'},
+    {"private-rsa-key", no_argument, nullptr, OPT_PRIVATE_RSA},
+    {"public-rsa-key", no_argument, nullptr, OPT_PUBLIC_RSA},
+    {"private-dsa-key", no_argument, nullptr, OPT_PRIVATE_DSA},
+    {"public-key-info", no_argument, nullptr, OPT_PUBLIC_KEY},
+    {"base-64", no_argument, nullptr, 'b'},
+    {nullptr, 0, nullptr, 0},
+};
+
+struct keyvex_options {
+  object_type type;
+  int base64;
+};
+
+// Fills o from the options, in their order. -1 to go on with the run, or
+// the exit status when --help, --version or a bad option ends it.
+int parse_options(keyvex_options *o, int argc, char **argv) {
+  o->type = object_type{};
+  o->base64 = 0;
+  for (;;) {
+    int c = getopt_long(argc, argv, "Vb", options, nullptr);
+    switch (c) {
+      case -1:
+        return -1;
+      case OPT_HELP:
+        // Kept word for word, the FIXME included: scripts and users match it.
+        std::printf("FIXME: Usage information.\n");
+        return 0;
+      case 'V':
+        std::printf("keyvex (orvik 2.7)\n");
+        return 0;
+      case OPT_PRIVATE_RSA:
+      case OPT_PUBLIC_RSA:
+      case OPT_PRIVATE_DSA:
+      case OPT_PUBLIC_KEY:
+        o->type = static_cast<object_type>(c);
+        break;
+      case 'b':
+        o->base64 = 1;
+        break;
+      case '?':
+        // getopt_long has printed its own diagnostic.
+        return 1;
+      default:
+        std::abort();
+    }
+  }
+}
+
+// Converts standard input, or each named file in turn until the first
+// failure. The exit status, before the final flush.
+int run(const keyvex_options *o, int nfiles, char *const *files) {
+  orvik_buffer buffer;
+  orvik_buffer_init_realloc(&buffer, nullptr, orvik_xrealloc);
+  int ok = 1;
+  if (nfiles == 0) {
+    ok = convert_file(&buffer, stdin, o->type, o->base64);
+  } else {
+    for (int k = 0; ok && k < nfiles; k++) {
+      FILE *f = std::fopen(files[k], "rb");
+      // The `...' quotes are kept as they are, scripts match the text.
+      if (!f) die("Failed to open `%s': %s.\n", files[k], std::strerror(errno));
+      ok = convert_file(&buffer, f, o->type, o->base64);
+      std::fclose(f);
+    }
+  }
+  orvik_buffer_clear(&buffer);
+  return ok ? 0 : 1;
+}
+
+// What a successful run wrote, a key or the answer to --help or --version,
+// may still sit in the stream's buffer, and is lost if the final flush
+// fails. 0 after the message if so.
+int flush_output() {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return write_failed();
+  return 1;
+}
+
+}  // namespace
+
 int keyvex_main(int argc, char **argv) {
   keyvex_options o;
   int status = parse_options(&o, argc, argv);
-  if (status >= 0) return status;
-  return run(&o, argc - optind, argv + optind);
+  if (status < 0) status = run(&o, argc - optind, argv + optind);
+  if (status == 0 && !flush_output()) status = 1;
+  return status;
 }
-
-#ifndef KEYVEX_NO_MAIN
-int main(int argc, char **argv) { return keyvex_main(argc, argv); }
-#endif

@@ -1,10 +1,12 @@
-// keyvex internals: the PEM reader and the key conversion steps.
+// keyvex's steps that its main, the tests and the fuzz targets call: the
+// PEM reader, the key converters, the conversion of one input, and the
+// whole run.
 //
 // Every operation answers with an int: 1 for success, 0 for failure (after
 // any message, through werror), and -1 for the third outcome that each one
-// names. Nothing here exits the process except main's handling of a file
+// names. Nothing here exits the process except the run's handling of a file
 // that cannot be opened, so a test or fuzz driver can call every step on
-// bytes of its own (build keyvex.cpp with KEYVEX_NO_MAIN).
+// bytes of its own.
 #ifndef TOOLS_KEYVEX_HPP
 #define TOOLS_KEYVEX_HPP
 
@@ -51,16 +53,16 @@ int match_pem_end(uint32_t length, const uint8_t *line, uint32_t marker_length,
                   const uint8_t *marker);
 
 // Empties the buffer and reads lines until a whole block is in it, the
-// marker zero-terminated in place. -1 when the input ends before a BEGIN
-// line; 0 when it ends inside a block or on a mismatched END line.
+// marker zero-terminated in place; the END line may be the input's last
+// line without its line feed. -1 when the input ends before a BEGIN line
+// (one without its line feed included); 0 after "PEM block without END
+// line." when it ends inside a block otherwise, after "PEM END line doesn't
+// match BEGIN." for an END line of another marker, or on a read error.
 int read_pem(orvik_buffer *buffer, FILE *f, pem_info *info);
 
 // Decodes the *length base64 characters at offset start in place; *length
 // becomes the number of bytes. 0 after "Invalid base64 date."
 int decode_base64(orvik_buffer *buffer, uint32_t start, uint32_t *length);
-
-// Writes the buffer's contents to f; 0 after "Write failed".
-int write_file(orvik_buffer *buffer, FILE *f);
 
 // Convert the DER key in the `length` bytes at data, which may lie inside
 // the buffer, and leave its S-expression alone in the buffer. Positive on
@@ -71,14 +73,10 @@ int convert_rsa_public_key(orvik_buffer *buffer, uint32_t length, const uint8_t 
 int convert_dsa_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
 int convert_public_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
 
-// Converts with the type's converter and writes the key to standard output.
-// 1 on success; 0, or -1 from convert_public_key, on failure.
-int convert_type(orvik_buffer *buffer, object_type type, uint32_t length, const uint8_t *data);
-
 // Converts one input: every PEM block of a supported type when type is 0,
 // else the whole input as one object of that type (its base64 text when
-// base64 is set). 1 when the whole input was converted; 0 at the first
-// failure.
+// base64 is set), each key written to standard output. 1 when the whole
+// input was converted; 0 at the first failure.
 int convert_file(orvik_buffer *buffer, FILE *f, object_type type, int base64);
 
 // The whole run, from the command line to the exit status.

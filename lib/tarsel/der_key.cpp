@@ -56,8 +56,36 @@ bool rsa_private_consistent(const rsa_public_key *pub, const rsa_private_key *pr
     mpz_mod(t, t, priv->p);
     ok = mpz_cmp_ui(t, 1) == 0;
   }
+  if (ok) {
+    // d inverts e modulo lcm(p - 1, q - 1); a d reduced modulo
+    // (p - 1)(q - 1), a multiple of it, passes as well.
+    mpz_sub_ui(t, priv->p, 1);
+    mpz_sub_ui(m, priv->q, 1);
+    mpz_lcm(m, t, m);
+    mpz_mul(t, priv->d, pub->e);
+    mpz_sub_ui(t, t, 1);
+    ok = mpz_divisible_p(t, m);
+  }
   mpz_clear(t);
   mpz_clear(m);
+  return ok;
+}
+
+// q divides p - 1, and y is g^x mod p. The other values are already in
+// their ranges, so p > g > 1.
+bool dsa_private_consistent(const dsa_public_key *pub, const dsa_private_key *priv) {
+  mpz_t t;
+  mpz_init(t);
+  mpz_sub_ui(t, pub->p, 1);
+  bool ok = mpz_divisible_p(t, pub->q);
+  if (ok) {
+    // mpz_powm, not mpz_powm_sec: the check runs once, in the process of the
+    // user who holds the key, and the timing-safe power is several times
+    // slower on large keys (more than five times at 100,000 bits).
+    mpz_powm(t, pub->g, priv->x, pub->p);
+    ok = mpz_cmp(t, pub->y) == 0;
+  }
+  mpz_clear(t);
   return ok;
 }
 
@@ -113,5 +141,6 @@ int orvik_openssl_provate_key_from_der(dsa_public_key *pub, dsa_private_key *pri
          enter_versioned_sequence(&i) && orvik_asn1_der_iterator_next(&i) == ASN1_ITERATOR_PRIMITIVE &&
          get_dsa_params(pub, limit, &i) && orvik_asn1_der_iterator_next(&i) == ASN1_ITERATOR_PRIMITIVE &&
          orvik_dsa_public_key_from_der_iterator(pub, limit, &i) &&
-         next_positive(&i, priv->x, limit) && mpz_cmp(priv->x, pub->q) < 0 && at_end(&i);
+         next_positive(&i, priv->x, limit) && mpz_cmp(priv->x, pub->q) < 0 && at_end(&i) &&
+         dsa_private_consistent(pub, priv);
 }

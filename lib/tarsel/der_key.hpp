@@ -26,8 +26,9 @@ int orvik_rsa_public_key_from_der_iterator(rsa_public_key *pub, unsigned limit,
 // Reads the `length` bytes at data, which must hold one structure and
 // nothing after it: an RSAPrivateKey when priv is given, filling both
 // records, else an RSAPublicKey. A private key must have version 0 (two
-// primes) and satisfy n = p q, a = d mod (p - 1), b = d mod (q - 1) and
-// c q = 1 (mod p). Nonzero on success.
+// primes) and satisfy p > 1, q > 1, n = p q, a = d mod (p - 1),
+// b = d mod (q - 1), c q = 1 (mod p) and d e = 1 (mod lcm(p - 1, q - 1)).
+// The primes are not tested for primality. Nonzero on success.
 int orvik_rsa_keypair_from_der(rsa_public_key *pub, rsa_private_key *priv, unsigned limit,
                                uint32_t length, const uint8_t *data);
 
@@ -44,7 +45,9 @@ int orvik_dsa_public_key_from_der_iterator(dsa_public_key *pub, unsigned limit,
 
 // Reads a DSA private key, SEQUENCE { version, p, q, g, y, x }, from the
 // `length` bytes at data, which must hold nothing after it. Requires version
-// 0, 1 < g < p, 0 < y < p and 0 < x < q. Nonzero on success.
+// 0, 1 < g < p, 0 < y < p, 0 < x < q, q dividing p - 1 and y = g^x mod p;
+// p and q are not tested for primality. Nonzero on success. ("provate" is
+// the name callers link against; it is kept as it is.)
 int orvik_openssl_provate_key_from_der(dsa_public_key *pub, dsa_private_key *priv,
                                        unsigned limit, uint32_t length, const uint8_t *data);
 

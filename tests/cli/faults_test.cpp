@@ -320,25 +320,29 @@ TEST(Faults, KeysWithHugeIntegers) {
   const size_t bits = 100000;
 
   // RSA: the readers check only the relations between the numbers, not
-  // that p and q are prime. With q = p + 1, q = 1 (mod p), so c = 1; with
-  // d < p - 1, a = b = d.
+  // that p and q are prime. With q = p + 1, q = 1 (mod p), so c = 1, and
+  // lcm(p - 1, q - 1) = p (p - 1); d = p (p - 1) + 1 is its own inverse
+  // modulo that, so it serves as the private key's e too, and
+  // a = d mod (p - 1) and b = d mod p are both 1.
   bytes p = big_number(bits, 1);
   p.back() = '\1';
+  bytes p_less_one = p;
+  p_less_one.back() = '\0';
   const bytes q = plus_one(p), n = multiply(p, q);
   const bytes n_public = big_number(bits, 2), e = big_number(bits, 3);
-  const bytes d = big_number(bits - 8, 4);
+  const bytes d = plus_one(multiply(p, p_less_one));
   const bytes one(1, '\1');
   const bytes rsa_public_der = der_sequence(der_integer(n_public) + der_integer(e));
   const bytes rsa_public_sexp = "(" + atom("public-key") + "(" + atom("rsa-pkcs1-sha1") +
                                 sexp_value("n", n_public) + sexp_value("e", e) + "))";
   const bytes rsa_private_der =
       der_sequence(der(0x02, bytes(1, '\0')) + der_integer(n) +
-                   der_integer(e) + der_integer(d) + der_integer(p) + der_integer(q) +
-                   der_integer(d) + der_integer(d) + der_integer(one));
+                   der_integer(d) + der_integer(d) + der_integer(p) + der_integer(q) +
+                   der_integer(one) + der_integer(one) + der_integer(one));
   const bytes rsa_private_sexp = "(" + atom("private-key") + "(" + atom("rsa-pkcs1-sha1") +
-                                 sexp_value("n", n) + sexp_value("e", e) + sexp_value("d", d) +
-                                 sexp_value("p", p) + sexp_value("q", q) + sexp_value("a", d) +
-                                 sexp_value("b", d) + sexp_value("c", one) + "))";
+                                 sexp_value("n", n) + sexp_value("e", d) + sexp_value("d", d) +
+                                 sexp_value("p", p) + sexp_value("q", q) + sexp_value("a", one) +
+                                 sexp_value("b", one) + sexp_value("c", one) + "))";
 
   // DSA: 1 < g < p and 0 < y < p; every value above 100,000 bits but g.
   const bytes dp = big_number(bits + 8, 5), dq = big_number(bits, 6), dg = bytes(1, '\2'),

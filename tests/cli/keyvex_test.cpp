@@ -52,6 +52,14 @@ void expect_result(const tool_result &r, const std::string &out, const std::stri
   EXPECT_EQ(r.status, status) << what;
 }
 
+// A PEM text on standard input, with the output and messages it gives.
+struct pem_case {
+  const char *what;
+  std::string input;
+  std::string out;
+  std::string err;
+};
+
 TEST(KeyvexPem, ConvertsEachKind) {
   struct Case {
     const char *pem;
@@ -93,18 +101,17 @@ TEST(KeyvexPem, Failures) {
   std::string sexp = key_bytes("rsa512.sexp");
   std::string end = "-----END RSA PRIVATE KEY-----\n";
   std::string body_start = "-----BEGIN RSA PRIVATE KEY-----\n";
-  struct Case {
-    const char *what;
-    std::string input;
-    std::string out;
-    std::string err;
-  } cases[] = {
+  const pem_case cases[] = {
       {"END line in lower case", replace_all(pem, end, "-----END rsa private key-----\n"), "",
        "PEM END line doesn't match BEGIN.\n"},
       {"END line for another marker", replace_all(pem, end, "-----END DSA PRIVATE KEY-----\n"),
        "", "PEM END line doesn't match BEGIN.\n"},
-      {"missing END line", replace_all(pem, end, ""), "", ""},
-      {"END line without line feed", pem.substr(0, pem.size() - 1), "", ""},
+      {"missing END line", replace_all(pem, end, ""), "", "PEM block without END line.\n"},
+      {"last body line without line feed", replace_all(pem, "\n" + end, ""), "",
+       "PEM block without END line.\n"},
+      {"END line for another marker without line feed",
+       replace_all(pem, end, "-----END DSA PRIVATE KEY-----"), "",
+       "PEM END line doesn't match BEGIN.\n"},
       {"header line in the body",
        replace_all(pem, body_start, body_start + "Proc-Type: 4,ENCRYPTED\n"), "",
        "Invalid base64 date.\n"},
@@ -117,9 +124,48 @@ TEST(KeyvexPem, Failures) {
        "Invalid PKCS#1 private key.\n"},
       {"unsupported algorithm stops the input", key_bytes("ec-spki.pem") + pem, "",
        "SubjectPublicKeyInfo: Unsupported algorithm.\n"},
-      {"keys before a failure stay written", pem + replace_all(pem, end, ""), sexp, ""},
+      {"keys before a failure stay written", pem + replace_all(pem, end, ""), sexp,
+       "PEM block without END line.\n"},
   };
-  for (const Case &c : cases) expect_result(keyvex({}, c.input), c.out, c.err, 1, c.what);
+  for (const pem_case &c : cases) expect_result(keyvex({}, c.input), c.out, c.err, 1, c.what);
+}
+
+// Keys whose values are each in range but disagree with one another (made
+// from the fixtures by make-inconsistent.py), in a PEM file and as raw
+// base64.
+TEST(KeyvexKeys, RefusesInconsistentKeys) {
+  struct Case {
+    const char *pem;
+    const char *option;
+    const char *err;
+  } cases[] = {
+      {"rsa512-bad-d.pem", "--private-rsa-key", "Invalid PKCS#1 private key.\n"},
+      {"dsa1024-bad-y.pem", "--private-dsa-key", "Invalid OpenSSL private key.\n"},
+      {"dsa1024-bad-q.pem", "--private-dsa-key", "Invalid OpenSSL private key.\n"},
+  };
+  for (const Case &c : cases) {
+    expect_result(keyvex({key(c.pem)}), "", c.err, 1, c.pem);
+    expect_result(keyvex({c.option, "-b"}, pem_body(key_bytes(c.pem))), "", c.err, 1,
+                  std::string(c.pem) + " " + c.option);
+  }
+}
+
+// The input's last line may be the END line without its line feed, as a
+// key pasted or written with printf often ends.
+TEST(KeyvexPem, EndLineWithoutLineFeed) {
+  std::string pem = key_bytes("rsa512.pem");
+  std::string sexp = key_bytes("rsa512.sexp");
+  std::string cut = pem.substr(0, pem.size() - 1);
+  std::string crlf = replace_all(pem, "\n", "\r\n");
+  const pem_case cases[] = {
+      {"one key", cut, sexp, ""},
+      {"CRLF line ends, the last line feed missing", crlf.substr(0, crlf.size() - 1), sexp, ""},
+      {"blanks after the hyphens", cut + " \t", sexp, ""},
+      {"after another key", pem + cut, sexp + sexp, ""},
+      {"after a block of another type", key_bytes("cert.pem") + cut, sexp,
+       "Ignoring unsupported object type `CERTIFICATE'.\n"},
+  };
+  for (const pem_case &c : cases) expect_result(keyvex({}, c.input), c.out, c.err, 0, c.what);
 }
 
 TEST(KeyvexPem, InputWithoutBlocks) {
@@ -245,6 +291,26 @@ TEST(KeyvexIo, WriteAndReadErrors) {
   tool_result r = run_tool(call);
   EXPECT_EQ(r.err, "Write failed: No space left on device.\n");
   EXPECT_EQ(r.status, 1);
+
+  // The answers to --help and --version are checked at the final flush as
+  // a key is.
+  for (const char *option : {"--help", "-V", "--version"}) {
+    for (bool closed : {false, true}) {
+      tool_call lost;
+      lost.program = "keyvex";
+      lost.args = {option};
+      if (closed)
+        lost.close_stdout = true;
+      else
+        lost.stdout_path = "/dev/full";
+      r = run_tool(lost);
+      std::string what = std::string(option) + (closed ? " to a closed output" : " to /dev/full");
+      EXPECT_EQ(r.err, closed ? "Write failed: Bad file descriptor.\n"
+                              : "Write failed: No space left on device.\n")
+          << what;
+      EXPECT_EQ(r.status, 1) << what;
+    }
+  }
 
   for (const std::vector<std::string> &args :
        std::vector<std::vector<std::string>>{{}, {"--private-rsa-key"}}) {
