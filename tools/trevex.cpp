@@ -100,7 +100,7 @@ static bool parse_width(const char *arg, uint32_t *width) {
 
 // Fills o from the command line, applying the options in their order; ends
 // the process for --help, --version and every error.
-[[maybe_unused]] static void parse_options(conv_options *o, int argc, char **argv) {
+static void parse_options(conv_options *o, int argc, char **argv) {
   o->mode = SEXP_ADVANCED;
   o->prefer_hex = 0;
   o->once = 0;
@@ -346,8 +346,7 @@ int trevex_run(conv_run *run, const conv_options *o, FILE *in, FILE *out) {
   return 0;
 }
 
-#ifndef TREVEX_NO_MAIN
-int main(int argc, char **argv) {
+int trevex_main(int argc, char **argv) {
   conv_options o;
   parse_options(&o, argc, argv);
   conv_run run;
@@ -356,4 +355,3 @@ int main(int argc, char **argv) {
   conv_run_clear(&run);
   return status;
 }
-#endif

@@ -2,11 +2,12 @@
 // transport syntaxes and writes each top-level item in the syntax chosen on
 // the command line, or only the digest of its canonical form.
 //
-// The program's main only reads the command line and calls trevex_run on
-// standard input and output. A test or fuzz driver compiles trevex.cpp with
-// TREVEX_NO_MAIN defined and runs the loop on streams of its own; since a
-// fatal error may leave the loop early, everything a run allocates lives in
-// a conv_run that the driver owns and releases with conv_run_clear.
+// The program's main, in trevex_main.cpp, only calls trevex_main, which
+// reads the command line and calls trevex_run on standard input and output.
+// A test or fuzz driver links the same steps and runs the loop on streams
+// of its own; since a fatal error may leave the loop early, everything a
+// run allocates lives in a conv_run that the driver owns and releases with
+// conv_run_clear.
 #ifndef TOOLS_TREVEX_HPP
 #define TOOLS_TREVEX_HPP
 
@@ -73,5 +74,9 @@ void sexp_convert_item(sexp_parser *parser, sexp_compound_token *token, sexp_out
 // o->once), then flushes out; returns the exit status 0, or ends the run
 // through die. Locks out's file first when o->lock is set.
 int trevex_run(conv_run *run, const conv_options *o, FILE *in, FILE *out);
+
+// The program: the options from the command line, then trevex_run on
+// standard input and output; returns the exit status.
+int trevex_main(int argc, char **argv);
 
 #endif
