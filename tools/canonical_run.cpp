@@ -1,43 +1,161 @@
 // Canonical runs; contract in canonical_run.hpp.
 #include "canonical_run.hpp"
 
+#include <cstring>
+
 #include "input.hpp"
 
 namespace {
 
-// Where the bytes of the verbatim string at digit, p end, when the window
-// up to `end` holds it whole and `buffer` (emptied, as reading the string
-// would empty it) can grow to hold it; else null.
-inline const uint8_t *verbatim_end(uint8_t digit, const uint8_t *p, const uint8_t *end, orvik_buffer *buffer) {
-  uint32_t length;
-  const uint8_t *body = sexp_scan_verbatim(digit, p, end, &length);
-  if (!body) return nullptr;
+inline bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+// A string's bytes as the window shows them: an optional first byte, held
+// apart because the current character is not in the window, then a span.
+struct string_bytes {
+  int first;  // the first byte, or -1
+  const uint8_t *span;
+  size_t span_size;
+  size_t size() const { return (first >= 0) + span_size; }
+};
+
+// The canonical text of the run so far, handed to the writer a stage-full
+// at a time and at the end. Every byte put here comes from the window,
+// which ends at `readable`: a short piece is copied as 16 bytes at once
+// where the window and the stage both have them, the bytes past it landing
+// where the next piece goes.
+struct run_text {
+  sexp_output *output;
+  const uint8_t *readable;
+  size_t size;
+  uint8_t bytes[8192];  // left uninitialised: only bytes[0, size) are read
+
+  run_text(sexp_output *o, const uint8_t *end) : output(o), readable(end), size(0) {}
+
+  void flush() {
+    sexp_put_data(output, static_cast<uint32_t>(size), bytes);
+    size = 0;
+  }
+  void put(uint8_t c) {
+    if (size == sizeof bytes) flush();
+    bytes[size++] = c;
+  }
+  void put(const uint8_t *data, size_t n) {
+    if (n <= 16 && readable - data >= 16 && sizeof bytes - size >= 16) {
+      std::memcpy(bytes + size, data, 16);
+      size += n;
+      return;
+    }
+    if (n > sizeof bytes - size) {
+      flush();
+      if (n > sizeof bytes) {
+        sexp_put_data(output, static_cast<uint32_t>(n), data);
+        return;
+      }
+    }
+    std::memcpy(bytes + size, data, n);
+    size += n;
+  }
+  // The verbatim form of a string: its length, a colon and its bytes.
+  void put_string(const string_bytes &s) {
+    size_t n = s.size();
+    if (n < 10 && sizeof bytes - size >= 2) {
+      bytes[size] = static_cast<uint8_t>('0' + n);
+      bytes[size + 1] = ':';
+      size += 2;
+    } else {
+      uint8_t digits[11];
+      uint8_t *p = digits + sizeof digits;
+      *--p = ':';
+      do {
+        *--p = static_cast<uint8_t>('0' + n % 10);
+        n /= 10;
+      } while (n);
+      for (; p < digits + sizeof digits; p++) put(*p);
+    }
+    if (s.first >= 0) put(static_cast<uint8_t>(s.first));
+    put(s.span, s.span_size);
+  }
+};
+
+// Whether the string's bytes fit in `buffer` once it is emptied, as reading
+// the string would empty it, growing it as reading would grow it.
+inline bool room_for(orvik_buffer *buffer, size_t size) {
   orvik_buffer_reset(buffer);
-  if (buffer->alloc < length && !orvik_buffer_grow(buffer, length)) return nullptr;
-  return body + length;
+  return buffer->alloc >= size || orvik_buffer_grow(buffer, size);
 }
 
-inline bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+// A string element that begins with the byte `first` and goes on at p, up
+// to the end of the window: a verbatim string, or where the advanced syntax
+// is read a bare token or a quoted string without escapes. Returns the
+// byte after it, with its bytes in *s, or null when it is none of these,
+// is not whole in the window, or its bytes do not fit in buffer.
+inline const uint8_t *string_at(uint8_t first, const uint8_t *p, const uint8_t *end, bool advanced, orvik_buffer *buffer,
+                         string_bytes *s) {
+  const uint8_t *next;
+  if (is_digit(first)) {
+    uint32_t length;
+    const uint8_t *body = sexp_scan_verbatim(first, p, end, &length);
+    if (!body) return nullptr;
+    *s = {-1, body, length};
+    next = body + length;
+  } else if (!advanced) {
+    return nullptr;
+  } else if (sexp_byte_class[first] & BYTE_NOT_TOKEN) {
+    if (first != '"') return nullptr;
+    // Up to the closing quote, when no backslash comes first.
+    const uint8_t *q = p;
+    while (q < end && !(sexp_byte_class[*q] & BYTE_QUOTE_SPECIAL)) q++;
+    if (q == end || *q != '"') return nullptr;
+    *s = {-1, p, static_cast<size_t>(q - p)};
+    next = q + 1;
+  } else {
+    // A token ends at the first byte that is not a token character, which
+    // the window must show.
+    const uint8_t *q = p;
+    while (q < end && !(sexp_byte_class[*q] & BYTE_NOT_TOKEN)) q++;
+    if (q == end) return nullptr;
+    *s = {first, p, static_cast<size_t>(q - p)};
+    next = q;
+  }
+  return room_for(buffer, s->size()) ? next : nullptr;
+}
 
 }  // namespace
 
 void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
                              uint64_t *depth) {
   sexp_input *input = parser->input;
-  // A region is open only as the transport region the parser knows of.
+  // A region is open only as the transport region the parser knows of,
+  // and inside it the input is in the canonical syntax.
   if (input->ctype != SEXP_NORMAL_CHAR || (input->coding && !parser->transport)) return;
+  const bool advanced = !parser->transport && parser->mode == SEXP_ADVANCED;
   const stdio_read_window w = sexp_input_window(input);
   uint64_t d = *depth;
   uint32_t level = parser->level;
+  run_text text(output, w.end);
   // The element begins with c; the rest of it, and everything after it,
   // is in the window from p on.
   uint8_t c = input->c;
   const uint8_t *p = w.begin;
   const uint8_t *taken = nullptr;  // the byte after the last element taken
+  // Elements in the canonical syntax are their own canonical text: they
+  // are copied from the window as one span, which begins at `copied` (or
+  // with the current character, before the window, while copied is null)
+  // and is written out only where an element must be converted.
+  const uint8_t *copied = nullptr;
+  auto write_copied = [&](const uint8_t *upto) {
+    if (!copied) {
+      text.put(input->c);
+      copied = w.begin;
+    }
+    text.put(copied, upto - copied);
+  };
   for (;;) {
     const uint8_t *next;  // the byte after this element
     uint64_t d_after = d;
     uint32_t level_after = level;
+    string_bytes hint, s;
+    bool converted = false;  // else the element's text is its canonical form
     if (c == '(') {
       if (level == UINT32_MAX) break;  // the parser reports the nesting
       next = p;
@@ -51,18 +169,38 @@ void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, se
       next = p;
       d_after--;
       level_after--;
-    } else if (is_digit(c)) {
-      next = verbatim_end(c, p, w.end, &token->string);
     } else if (c == '[') {
-      const uint8_t *hint_end = p < w.end && is_digit(*p) ? verbatim_end(*p, p + 1, w.end, &token->display) : nullptr;
-      next = hint_end && w.end - hint_end >= 2 && hint_end[0] == ']' && is_digit(hint_end[1])
-                 ? verbatim_end(hint_end[1], hint_end + 2, w.end, &token->string)
+      // A hint and its string with nothing between them.
+      const uint8_t *hint_end =
+          p < w.end ? string_at(*p, p + 1, w.end, advanced, &token->display, &hint) : nullptr;
+      next = hint_end && w.end - hint_end >= 2 && hint_end[0] == ']'
+                 ? string_at(hint_end[1], hint_end + 2, w.end, advanced, &token->string, &s)
                  : nullptr;
+      converted = next && !(is_digit(*p) && is_digit(hint_end[1]));
+    } else if (advanced && sexp_is_white(c)) {
+      next = p;
+      while (next < w.end && sexp_is_white(*next)) next++;
+      converted = true;
     } else {
-      break;
+      next = string_at(c, p, w.end, advanced, &token->string, &s);
+      converted = !is_digit(c);
     }
     // The byte after the element becomes current, so it must be there.
     if (!next || next == w.end) break;
+    if (converted) {
+      // The span copied so far ends before this element; the first
+      // element begins with the current character, before any span.
+      if (p != w.begin && (!copied || p - 1 > copied)) write_copied(p - 1);
+      if (c == '[') {
+        text.put('[');
+        text.put_string(hint);
+        text.put(']');
+        text.put_string(s);
+      } else if (!sexp_is_white(c)) {
+        text.put_string(s);
+      }
+      copied = next;
+    }
     taken = next;
     d = d_after;
     level = level_after;
@@ -71,8 +209,8 @@ void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, se
     p = next + 1;
   }
   if (!taken) return;
-  sexp_put_char(output, input->c);
-  sexp_put_data(output, static_cast<uint32_t>(taken - w.begin), w.begin);
+  if (!copied || taken > copied) write_copied(taken);
+  text.flush();
   input->c = *taken;
   sexp_input_take(input, taken + 1 - w.begin);
   parser->level = level;

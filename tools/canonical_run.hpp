@@ -34,16 +34,14 @@
 void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
                              uint64_t *depth);
 
-// Whether the current character and the byte after it look like the start
-// of such a run: a cheap test that spares input in the advanced syntax the
-// call, which would take too little of it to pay.
+// Whether a run can begin at the current character: a cheap test before
+// the call, which would take nothing where the input is not read byte by
+// byte now.
 inline bool sexp_canonical_run_ahead(const sexp_parser *parser) {
   const sexp_input *input = parser->input;
-  // The current byte first: in the advanced syntax it is mostly white
-  // space or a letter, and the test ends there.
-  if (!(sexp_byte_class[input->c] & BYTE_CANONICAL) || input->ctype != SEXP_NORMAL_CHAR) return false;
+  if (input->ctype != SEXP_NORMAL_CHAR) return false;
   const stdio_read_window w = sexp_input_window(input);
-  return w.begin < w.end && (sexp_byte_class[*w.begin] & BYTE_CANONICAL);
+  return w.begin < w.end;
 }
 
 #endif

@@ -317,24 +317,31 @@ void sexp_put_digest(sexp_output *output) {
 // stored there is then taken with plain_commit, as n sexp_put_char would
 // take it: into the stream with the column advanced, or into the hash with
 // nothing written.
+// Room for n bytes in the hash's stage, or null. Out of line and returning
+// its answer, so that the stream's path keeps its room in registers.
+[[gnu::noinline]] static uint8_t *hash_reserve(sexp_output *output, size_t n) {
+  if (n > sizeof output->hash_stage) return nullptr;
+  if (n > sizeof output->hash_stage - output->hash_staged) flush_hash_stage(output);
+  return output->hash_stage + output->hash_staged;
+}
+
 static inline bool plain_reserve(sexp_output *output, size_t n, uint8_t **at) {
-  if (output->hash) {
-    if (n > sizeof output->hash_stage) return false;
-    if (n > sizeof output->hash_stage - output->hash_staged) flush_hash_stage(output);
-    *at = output->hash_stage + output->hash_staged;
-    return true;
-  }
+  if (output->hash) return (*at = hash_reserve(output, n)) != nullptr;
   return stdio_write_reserve(output->f, n, at);
 }
 
-static inline void plain_commit(sexp_output *output, size_t n) {
-  if (output->hash) {
-    output->hash_staged += static_cast<uint32_t>(n);
-    return;
-  }
+// Takes the n bytes stored at the stream's write position into the stream.
+static inline void stream_commit(sexp_output *output, size_t n) {
   stdio_write_commit(output->f, n);
   output->pos += static_cast<uint32_t>(n);
   output->soft_newline = 0;
+}
+
+static inline void plain_commit(sexp_output *output, size_t n) {
+  if (output->hash)
+    output->hash_staged += static_cast<uint32_t>(n);
+  else
+    stream_commit(output, n);
 }
 
 // The bytes as they are, when no region is open: straight into the
@@ -375,9 +382,9 @@ static inline size_t length_digits(uint32_t length) {
 // is not there or something is encoded or hashed.
 static inline bool put_canonical_short(sexp_output *output, const orvik_buffer *string) {
   const uint32_t size = static_cast<uint32_t>(string->size);
-  if (output->coding || size - 1 >= 16 || string->alloc < 16) return false;
+  if (output->coding || output->hash || size - 1 >= 16 || string->alloc < 16) return false;
   uint8_t *p;
-  if (!plain_reserve(output, 3 + 16, &p)) return false;
+  if (!stdio_write_reserve(output->f, 3 + 16, &p)) return false;
   uint8_t *colon = p + 1;
   if (size < 10) {
     p[0] = static_cast<uint8_t>('0' + size);
@@ -388,7 +395,7 @@ static inline bool put_canonical_short(sexp_output *output, const orvik_buffer *
   }
   *colon = ':';
   std::memcpy(colon + 1, string->contents, 16);
-  plain_commit(output, colon + 1 + size - p);
+  stream_commit(output, colon + 1 + size - p);
   return true;
 }
 
@@ -411,20 +418,25 @@ static inline bool put_canonical_short(sexp_output *output, const orvik_buffer *
 }
 
 // The verbatim form of any string: formatted straight into the stream's
-// buffer when nothing is encoded or hashed and the buffer has room for the
-// whole of it (at most 10 digits and the colon before the bytes).
+// buffer or the hash's stage when no region is open and there is room for
+// the whole of it (at most 10 digits and the colon before the bytes).
 [[gnu::noinline]] static void put_verbatim(sexp_output *output, const orvik_buffer *string) {
   const uint8_t *s = string->contents;
   const uint32_t size = static_cast<uint32_t>(string->size);
+  // A short string is copied as 16 bytes at once, as in the fast path.
+  const bool short16 = size <= 16 && string->alloc >= 16;
   uint8_t *p;
-  if (output->coding || !plain_reserve(output, size_t{size} + 11, &p)) {
+  if (output->coding || !plain_reserve(output, short16 ? 3 + 16 : size_t{size} + 11, &p)) {
     put_verbatim_routed(output, s, size);
     return;
   }
   uint8_t *colon = p + length_digits(size);
   format_length(size, colon);
   *colon = ':';
-  if (size) std::memcpy(colon + 1, s, size);
+  if (short16)
+    std::memcpy(colon + 1, s, 16);
+  else if (size)
+    std::memcpy(colon + 1, s, size);
   plain_commit(output, colon + 1 + size - p);
 }
 
