@@ -39,6 +39,13 @@ static std::vector<std::string> wrapper_words() {
 
 bool tool_wrapped() { return !wrapper_words().empty(); }
 
+std::vector<std::string> tool_command(const std::string &program, const std::vector<std::string> &args) {
+  std::vector<std::string> words = wrapper_words();
+  words.push_back(bin_path(program));
+  words.insert(words.end(), args.begin(), args.end());
+  return words;
+}
+
 static double now_seconds() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -54,11 +61,8 @@ tool_result run_tool(const tool_call &call) {
     r.err = "pipe failed";
     return r;
   }
-  std::string path = bin_path(call.program);
-  std::vector<std::string> argv_s = wrapper_words();
-  const bool wrapped = !argv_s.empty();
-  argv_s.push_back(path);
-  argv_s.insert(argv_s.end(), call.args.begin(), call.args.end());
+  std::vector<std::string> argv_s = tool_command(call.program, call.args);
+  const bool wrapped = tool_wrapped();
   std::vector<char *> argv;
   for (auto &a : argv_s) argv.push_back(a.data());
   argv.push_back(nullptr);
