@@ -49,10 +49,4 @@ bool orvik_cpu_has_avx512vl() {
   return avx512f && avx512vl;
 }
 
-#else
-
-bool orvik_cpu_has_sha_ni() { return false; }
-bool orvik_cpu_has_avx2_bmi2() { return false; }
-bool orvik_cpu_has_avx512vl() { return false; }
-
 #endif
