@@ -50,3 +50,15 @@ bool orvik_cpu_has_avx512vl() {
 }
 
 #endif
+
+#if defined(__aarch64__)
+
+#include <sys/auxv.h>
+
+// The kernel reports the instructions in the hardware capabilities, so
+// the check needs no instruction that user code may not run.
+bool orvik_cpu_has_armv8_sha1() { return getauxval(AT_HWCAP) & HWCAP_SHA1; }
+
+bool orvik_cpu_has_armv8_sha2() { return getauxval(AT_HWCAP) & HWCAP_SHA2; }
+
+#endif

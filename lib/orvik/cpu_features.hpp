@@ -1,10 +1,11 @@
 // What the CPU offers beyond the baseline, for the library's accelerated
 // block functions, which may only be called when the check for their
 // instructions is true, and the one way each algorithm chooses among its
-// block functions. Each check asks CPUID (and, for the vector registers,
-// whether the system saves them across context switches) on every call;
-// the algorithms decide once and keep the answer. A check exists only on
-// the architecture it is about.
+// block functions. Each check asks the CPU (CPUID on x86, with whether the
+// system saves the vector registers across context switches) or the
+// system (the hardware capabilities on ARM) on every call; the algorithms
+// decide once and keep the answer. A check exists only on the
+// architecture it is about.
 #ifndef ORVIK_CPU_FEATURES_HPP
 #define ORVIK_CPU_FEATURES_HPP
 
@@ -21,6 +22,16 @@ bool orvik_cpu_has_avx2_bmi2();
 
 // Besides, AVX-512F and AVX-512VL, with the 512-bit registers saved.
 bool orvik_cpu_has_avx512vl();
+
+#endif
+
+#if defined(__aarch64__)
+
+// The SHA-1 instructions of the ARMv8 cryptography extension.
+bool orvik_cpu_has_armv8_sha1();
+
+// The SHA-256 instructions of the ARMv8 cryptography extension.
+bool orvik_cpu_has_armv8_sha2();
 
 #endif
 

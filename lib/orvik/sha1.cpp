@@ -1,6 +1,6 @@
 // SHA-1 (FIPS 180-4, section 6.1); contracts in sha1.hpp and hash.hpp. The
 // portable block function and the choice of block function are here; the
-// SHA-NI one is in sha_x86.cpp.
+// SHA-NI one is in sha_x86.cpp, the ARMv8 one in sha_arm.cpp.
 #include "sha1.hpp"
 
 #include <bit>
@@ -89,6 +89,9 @@ namespace {
 constexpr orvik_block_impl<orvik_sha1_compress_func> sha1_impls[] = {
 #if ORVIK_HAVE_SHA_NI
     {"shani", "the SHA extensions", orvik_cpu_has_sha_ni, orvik_sha1_compress_shani},
+#endif
+#if ORVIK_HAVE_SHA_ARMV8
+    {"armv8", "the ARMv8 SHA-1 instructions", orvik_cpu_has_armv8_sha1, orvik_sha1_compress_armv8},
 #endif
     {"portable", nullptr, nullptr, orvik_sha1_compress_portable},
 };

@@ -1,6 +1,7 @@
 // SHA-224 and SHA-256 (FIPS 180-4, sections 6.2 and 6.3); contracts in
 // sha2.hpp and hash.hpp. The portable block function and the choice of
-// block function are here; the SHA-NI one is in sha_x86.cpp.
+// block function are here; the SHA-NI one is in sha_x86.cpp, the ARMv8 one
+// in sha_arm.cpp.
 #include <bit>
 #include <cassert>
 #include <cstring>
@@ -117,6 +118,9 @@ namespace {
 constexpr orvik_block_impl<orvik_sha256_compress_func> sha256_impls[] = {
 #if ORVIK_HAVE_SHA_NI
     {"shani", "the SHA extensions", orvik_cpu_has_sha_ni, orvik_sha256_compress_shani},
+#endif
+#if ORVIK_HAVE_SHA_ARMV8
+    {"armv8", "the ARMv8 SHA-256 instructions", orvik_cpu_has_armv8_sha2, orvik_sha256_compress_armv8},
 #endif
     {"portable", nullptr, nullptr, orvik_sha256_compress_portable},
 };

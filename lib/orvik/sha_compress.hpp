@@ -14,12 +14,17 @@
 
 #include "cpu_features.hpp"
 
-// The accelerated versions this build has.
+// The accelerated versions this build has. The ARMv8 ones take their
+// instructions from a target attribute of their own with GCC; clang's
+// intrinsics header offers them only when the whole build has them.
 #if defined(__x86_64__) || defined(__i386__)
 #define ORVIK_HAVE_SHA_NI 1
 #endif
 #if defined(__x86_64__)
 #define ORVIK_HAVE_SHA512_AVX 1
+#endif
+#if defined(__aarch64__) && !defined(__AARCH64EB__) && (!defined(__clang__) || defined(__ARM_FEATURE_SHA2))
+#define ORVIK_HAVE_SHA_ARMV8 1
 #endif
 
 typedef void orvik_sha1_compress_func(uint32_t state[5], const uint8_t *data, size_t blocks);
@@ -39,6 +44,12 @@ orvik_sha256_compress_func orvik_sha256_compress_shani;
 // orvik_cpu_has_avx2_bmi2() and orvik_cpu_has_avx512vl().
 orvik_sha512_compress_func orvik_sha512_compress_avx2;
 orvik_sha512_compress_func orvik_sha512_compress_avx512;
+#endif
+#if ORVIK_HAVE_SHA_ARMV8
+// The ARMv8 cryptography extension: orvik_cpu_has_armv8_sha1() and
+// orvik_cpu_has_armv8_sha2().
+orvik_sha1_compress_func orvik_sha1_compress_armv8;
+orvik_sha256_compress_func orvik_sha256_compress_armv8;
 #endif
 
 // The round constants of SHA-224/256 (64, 16-byte aligned) and of
