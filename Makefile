@@ -59,5 +59,30 @@ fuzz:
 fuzz-smoke: fuzz
 	sh fuzz/smoke.sh $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS)
 
+# Cross-compiled for ARCH (aarch64 or s390x) with Debian's cross compilers
+# and the target's multiarch GNU MP and GoogleTest (see README), the tests
+# run under the user-mode emulator: the unit tests through the toolchain
+# file's emulator, the programs of the command-line tests through
+# ORVIK_TOOL_WRAPPER. The tests with the labels in CROSS_SKIP are left out
+# (see cmake/test-labels.cmake); CROSS_TESTS=unit leaves out the
+# command-line tests too. CMAKE_FLAGS and CROSS_BUILD choose another
+# configuration in a build directory of its own.
+CROSS_BUILD ?= build-$(ARCH)
+CROSS_SKIP := peak-memory|gigabyte|signal-message
+CROSS_TESTS ?= all
+CROSS_EXCLUDE = $(CROSS_SKIP)$(if $(filter unit,$(CROSS_TESTS)),|cli)
+
+.PHONY: cross-check
+cross-check:
+	@case "$(ARCH)" in aarch64|s390x) ;; *) echo "cross-check: set ARCH to aarch64 or s390x" >&2; exit 2 ;; esac
+	cmake -S . -B $(CROSS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/$(ARCH)-linux-gnu.cmake $(CMAKE_FLAGS)
+	cmake --build $(CROSS_BUILD) -j $(JOBS)
+	@echo "cross-check $(ARCH): left out by label ($(CROSS_SKIP)), see cmake/test-labels.cmake:"
+	@ctest --test-dir $(CROSS_BUILD) -N -L '$(CROSS_SKIP)' | sed -n 's/^ *Test *#[0-9]*: /  /p'
+	@$(if $(filter unit,$(CROSS_TESTS)),echo "  and every command-line test (CROSS_TESTS=unit)",true)
+	ORVIK_TOOL_WRAPPER=qemu-$(ARCH)-static \
+	  ctest --test-dir $(CROSS_BUILD) --output-on-failure -j $(JOBS) -LE '$(CROSS_EXCLUDE)'
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(PORTABLE_BUILD)

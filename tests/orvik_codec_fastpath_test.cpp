@@ -3,17 +3,20 @@
 // otherwise, both decoders take whole groups) against feeding one unit per
 // call: the same text, the same bytes and the same verdict, for every
 // length around the block sizes and every place an earlier call may have
-// left a group open.
+// left a group open. Each base64 block function is also tested on its
+// own, so the portable one is tested on a CPU with the vector ones too.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "block_impl_param.hpp"
 #include "stream_support.hpp"
 #include "orvik/armor.hpp"
 #include "orvik/base16.hpp"
 #include "orvik/base64.hpp"
+#include "orvik/base64_blocks.hpp"
 
 namespace {
 
@@ -104,6 +107,36 @@ TEST(CodecBlocks, DecodingInBlocksMatchesOneCharacterAtATime) {
       EXPECT_EQ(decode(*codec, text, piece), one) << codec->name << " piece " << piece << " text " << text.substr(0, 40);
   }
   EXPECT_EQ(decode(orvik_base64, text64, 1).bytes, data);
+}
+
+// Each base64 block function on every length up to 100 and on long runs:
+// it takes whole groups, leaves fewer than 28 bytes, and writes the
+// characters of the encoding one byte at a time. Both buffers are of
+// their exact size, so the sanitizer sees any access beyond them.
+class Base64Blocks : public block_impl_test<orvik_base64_encode_blocks_func> {};
+
+TEST_P(Base64Blocks, WholeGroupsLikeOneByteAtATime) {
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n <= 100; n++) lengths.push_back(n);
+  for (size_t n : {3071, 3072, 3073, 65536}) lengths.push_back(n);
+  for (size_t length : lengths) {
+    const std::string data = random_bytes(length, static_cast<unsigned>(length) + 7);
+    const std::vector<uint8_t> src(data.begin(), data.end());
+    std::vector<uint8_t> dst(length / 3 * 4);
+    const size_t done = func()(dst.data(), src.data(), src.size());
+    ASSERT_EQ(done % 3, 0u) << "length " << length;
+    ASSERT_LT(length - done, 28u) << "length " << length;
+    const std::string text(dst.begin(), dst.begin() + static_cast<std::ptrdiff_t>(done / 3 * 4));
+    EXPECT_EQ(text, encode(orvik_base64, data, 0, 1).substr(0, text.size())) << "length " << length;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, Base64Blocks, every_impl(orvik_base64_encode_blocks_impls), block_impl_name());
+
+// The encoder uses the first block function of the list that the CPU can
+// run.
+TEST(CodecBlocks, Selection) {
+  check_selection(orvik_base64_encode_blocks_impls, orvik_base64_encode_blocks_selected());
 }
 
 }  // namespace

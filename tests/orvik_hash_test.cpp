@@ -1,6 +1,6 @@
 // The hash descriptors: standard test vectors, streaming in pieces,
-// truncated output, reuse after digest, and the SHA-NI and vector block
-// functions against the portable ones.
+// truncated output, reuse after digest; and every block function on its
+// own, the accelerated ones also against the portable ones.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +14,7 @@
 #include "orvik/sha1.hpp"
 #include "orvik/sha2.hpp"
 #include "orvik/sha_compress.hpp"
+#include "block_impl_param.hpp"
 
 namespace {
 
@@ -250,6 +251,78 @@ TEST(OrvikHash, Descriptors) {
   EXPECT_EQ(orvik_hashes[i], nullptr);
 }
 
+// ---------------------------------------------------------------------------
+// The block functions, each on its own.
+
+// What a block function of a hash family computes: the digest of a whole
+// message, padded here, from the initial value of a member of the family.
+template <typename Word, size_t BlockSize>
+struct family_member {
+  const orvik_hash *hash;
+  std::vector<Word> iv;
+};
+
+// The message, the 0x80 byte, zeros and the bit count in the length field
+// of the last 8 bytes of 64-byte blocks or the last 16 of 128-byte ones.
+template <typename Word, size_t BlockSize>
+std::string padded(const std::string &m) {
+  const size_t length_field = 2 * sizeof(Word);
+  std::string p = m + '\x80';
+  while (p.size() % BlockSize != BlockSize - length_field) p += '\0';
+  p.append(length_field - 8, '\0');
+  for (int i = 7; i >= 0; i--) p += char(uint64_t(m.size() * 8) >> (8 * i));
+  return p;
+}
+
+template <typename Word, size_t BlockSize>
+std::string digest_with(void (*compress)(Word *, const uint8_t *, size_t), const family_member<Word, BlockSize> &member,
+                        const std::string &m) {
+  const std::string p = padded<Word, BlockSize>(m);
+  std::vector<Word> state = member.iv;
+  compress(state.data(), bytes(p), p.size() / BlockSize);
+  std::string be;
+  for (Word w : state)
+    for (int j = sizeof(Word) - 1; j >= 0; j--) be += char(w >> (8 * j));
+  return hex(bytes(be), member.hash->digest_size);
+}
+
+const family_member<uint32_t, 64> sha1_family[] = {
+    {&orvik_sha1, {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476, 0xc3d2e1f0}},
+};
+const family_member<uint32_t, 64> sha256_family[] = {
+    {&orvik_sha224, {0xc1059ed8, 0x367cd507, 0x3070dd17, 0xf70e5939, 0xffc00b31, 0x68581511, 0x64f98fa7, 0xbefa4fa4}},
+    {&orvik_sha256, {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19}},
+};
+const family_member<uint64_t, 128> sha512_family[] = {
+    {&orvik_sha384,
+     {0xcbbb9d5dc1059ed8, 0x629a292a367cd507, 0x9159015a3070dd17, 0x152fecd8f70e5939, 0x67332667ffc00b31,
+      0x8eb44a8768581511, 0xdb0c2e0d64f98fa7, 0x47b5481dbefa4fa4}},
+    {&orvik_sha512,
+     {0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b, 0xa54ff53a5f1d36f1, 0x510e527fade682d1,
+      0x9b05688c2b3e6c1f, 0x1f83d9abfb41bd6b, 0x5be0cd19137e2179}},
+};
+
+// The standard vectors of each member of the family.
+template <typename Word, size_t BlockSize, size_t N>
+void check_vectors(void (*compress)(Word *, const uint8_t *, size_t),
+                   const family_member<Word, BlockSize> (&family)[N]) {
+  for (const auto &member : family)
+    for (const auto &v : vectors) {
+      if (v.hash != member.hash) continue;
+      SCOPED_TRACE(std::string(v.hash->name) + " of " + std::to_string(v.message->size()) + " bytes");
+      EXPECT_EQ(digest_with(compress, member, *v.message), v.expected);
+    }
+}
+
+// No blocks leave the state as it was.
+template <typename Word, size_t Words>
+void check_no_blocks(void (*compress)(Word *, const uint8_t *, size_t)) {
+  Word state[Words];
+  for (size_t i = 0; i < Words; i++) state[i] = Word(i + 1);
+  compress(state, nullptr, 0);
+  for (size_t i = 0; i < Words; i++) EXPECT_EQ(state[i], Word(i + 1)) << "word " << i;
+}
+
 // The accelerated block functions against the portable ones, from random
 // chaining states over runs of 1 to 40 random blocks, odd and even counts
 // alike. The blocks sit at the very end of a buffer of their exact size,
@@ -273,99 +346,79 @@ void compare_block_functions(void (*portable)(Word *, const uint8_t *, size_t),
   }
 }
 
-TEST(OrvikHashShaNi, Sha1MatchesPortable) {
-  if (!orvik_cpu_has_sha_ni()) GTEST_SKIP() << "CPU without the SHA extensions";
-  compare_block_functions<5>(orvik_sha1_compress_portable, orvik_sha1_compress_shani);
-}
-
-TEST(OrvikHashShaNi, Sha256MatchesPortable) {
-  if (!orvik_cpu_has_sha_ni()) GTEST_SKIP() << "CPU without the SHA extensions";
-  compare_block_functions<8>(orvik_sha256_compress_portable, orvik_sha256_compress_shani);
-}
-
-// The hashes use the accelerated functions exactly when the CPU has them.
-TEST(OrvikHashShaNi, Selection) {
-  const bool has = orvik_cpu_has_sha_ni();
-  EXPECT_EQ(orvik_sha1_compress_selected(),
-            has ? orvik_sha1_compress_shani : orvik_sha1_compress_portable);
-  EXPECT_EQ(orvik_sha256_compress_selected(),
-            has ? orvik_sha256_compress_shani : orvik_sha256_compress_portable);
-}
-
-TEST(OrvikHashSha512Vector, Avx2MatchesPortable) {
-  if (!orvik_cpu_has_avx2_bmi2()) GTEST_SKIP() << "CPU without AVX2 and BMI";
-  compare_block_functions<8, uint64_t, 128>(orvik_sha512_compress_portable,
-                                            orvik_sha512_compress_avx2);
-}
-
-TEST(OrvikHashSha512Vector, Avx512MatchesPortable) {
-  if (!orvik_cpu_has_avx512vl()) GTEST_SKIP() << "CPU without AVX-512VL";
-  compare_block_functions<8, uint64_t, 128>(orvik_sha512_compress_portable,
-                                            orvik_sha512_compress_avx512);
-}
-
-// No blocks leave the state as it was.
-TEST(OrvikHashSha512Vector, NoBlocks) {
-  const uint64_t original[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  const struct {
-    const char *name;
-    bool available;
-    orvik_sha512_compress_func *compress;
-  } functions[] = {
-      {"portable", true, orvik_sha512_compress_portable},
-      {"avx2", orvik_cpu_has_avx2_bmi2(), orvik_sha512_compress_avx2},
-      {"avx512", orvik_cpu_has_avx512vl(), orvik_sha512_compress_avx512},
-  };
-  for (const auto &f : functions) {
-    if (!f.available) continue;
-    uint64_t state[8];
-    std::memcpy(state, original, sizeof state);
-    f.compress(state, nullptr, 0);
-    EXPECT_EQ(0, std::memcmp(state, original, sizeof state)) << f.name;
+// Whole messages of many lengths, through the same padding: the
+// accelerated function agrees with the portable one, whose result is the
+// digest of the descriptor.
+template <typename Word, size_t BlockSize, size_t N>
+void compare_whole_messages(void (*portable)(Word *, const uint8_t *, size_t),
+                            void (*accelerated)(Word *, const uint8_t *, size_t),
+                            const family_member<Word, BlockSize> (&family)[N]) {
+  std::mt19937 rng(4);
+  for (size_t length = 0; length < 600; length += 7) {
+    const std::string m = random_bytes(rng, length);
+    for (const auto &member : family) {
+      const std::string expected = digest_with(portable, member, m);
+      ASSERT_EQ(digest_with(accelerated, member, m), expected) << member.hash->name << " of " << length;
+      ASSERT_EQ(one_shot(member.hash, m), expected) << member.hash->name << " of " << length;
+    }
   }
 }
 
-// The widest block function the CPU can run is the one in use.
-TEST(OrvikHashSha512Vector, Selection) {
-  orvik_sha512_compress_func *expected = orvik_sha512_compress_portable;
-  if (orvik_cpu_has_avx2_bmi2()) expected = orvik_sha512_compress_avx2;
-  if (orvik_cpu_has_avx512vl()) expected = orvik_sha512_compress_avx512;
-  EXPECT_EQ(orvik_sha512_compress_selected(), expected);
+class Sha1Blocks : public block_impl_test<orvik_sha1_compress_func> {};
+class Sha256Blocks : public block_impl_test<orvik_sha256_compress_func> {};
+class Sha512Blocks : public block_impl_test<orvik_sha512_compress_func> {};
+
+TEST_P(Sha1Blocks, StandardVectors) { check_vectors(func(), sha1_family); }
+TEST_P(Sha256Blocks, StandardVectors) { check_vectors(func(), sha256_family); }
+TEST_P(Sha512Blocks, StandardVectors) { check_vectors(func(), sha512_family); }
+
+TEST_P(Sha1Blocks, NoBlocks) { check_no_blocks<uint32_t, 5>(func()); }
+TEST_P(Sha256Blocks, NoBlocks) { check_no_blocks<uint32_t, 8>(func()); }
+TEST_P(Sha512Blocks, NoBlocks) { check_no_blocks<uint64_t, 8>(func()); }
+
+INSTANTIATE_TEST_SUITE_P(Each, Sha1Blocks, every_impl(orvik_sha1_compress_impls), block_impl_name());
+INSTANTIATE_TEST_SUITE_P(Each, Sha256Blocks, every_impl(orvik_sha256_compress_impls), block_impl_name());
+INSTANTIATE_TEST_SUITE_P(Each, Sha512Blocks, every_impl(orvik_sha512_compress_impls), block_impl_name());
+
+class Sha1Accelerated : public Sha1Blocks {};
+class Sha256Accelerated : public Sha256Blocks {};
+class Sha512Accelerated : public Sha512Blocks {};
+
+TEST_P(Sha1Accelerated, MatchesPortable) { compare_block_functions<5>(orvik_sha1_compress_portable, func()); }
+TEST_P(Sha256Accelerated, MatchesPortable) { compare_block_functions<8>(orvik_sha256_compress_portable, func()); }
+TEST_P(Sha512Accelerated, MatchesPortable) {
+  compare_block_functions<8, uint64_t, 128>(orvik_sha512_compress_portable, func());
+}
+
+TEST_P(Sha1Accelerated, WholeMessagesMatchPortable) {
+  compare_whole_messages(orvik_sha1_compress_portable, func(), sha1_family);
+}
+TEST_P(Sha256Accelerated, WholeMessagesMatchPortable) {
+  compare_whole_messages(orvik_sha256_compress_portable, func(), sha256_family);
+}
+TEST_P(Sha512Accelerated, WholeMessagesMatchPortable) {
+  compare_whole_messages(orvik_sha512_compress_portable, func(), sha512_family);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, Sha1Accelerated, accelerated_impls(orvik_sha1_compress_impls), block_impl_name());
+INSTANTIATE_TEST_SUITE_P(Each, Sha256Accelerated, accelerated_impls(orvik_sha256_compress_impls), block_impl_name());
+INSTANTIATE_TEST_SUITE_P(Each, Sha512Accelerated, accelerated_impls(orvik_sha512_compress_impls), block_impl_name());
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Sha1Accelerated);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Sha256Accelerated);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Sha512Accelerated);
+
+// The hashes use the first block function of their list that the CPU can
+// run.
+TEST(OrvikHashBlocks, Selection) {
+  check_selection(orvik_sha1_compress_impls, orvik_sha1_compress_selected());
+  check_selection(orvik_sha256_compress_impls, orvik_sha256_compress_selected());
+  check_selection(orvik_sha512_compress_impls, orvik_sha512_compress_selected());
+#if ORVIK_HAVE_SHA512_AVX
   // AVX-512VL is only ever chosen on top of AVX2 and BMI.
   if (orvik_cpu_has_avx512vl()) {
     EXPECT_TRUE(orvik_cpu_has_avx2_bmi2());
   }
-}
-
-// Whole messages of many lengths hashed with each block function through
-// the same padding agree.
-TEST(OrvikHashShaNi, WholeMessagesMatchPortable) {
-  if (!orvik_cpu_has_sha_ni()) GTEST_SKIP() << "CPU without the SHA extensions";
-  std::mt19937 rng(4);
-  for (size_t length = 0; length < 600; length += 7) {
-    const std::string m = random_bytes(rng, length);
-    std::string padded = m + '\x80';
-    while (padded.size() % 64 != 56) padded += '\0';
-    for (int i = 7; i >= 0; i--) padded += char(uint64_t(length * 8) >> (8 * i));
-    const size_t blocks = padded.size() / 64;
-    uint32_t p1[5] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476, 0xc3d2e1f0}, a1[5];
-    std::memcpy(a1, p1, sizeof p1);
-    orvik_sha1_compress_portable(p1, bytes(padded), blocks);
-    orvik_sha1_compress_shani(a1, bytes(padded), blocks);
-    ASSERT_EQ(0, std::memcmp(p1, a1, sizeof p1)) << length;
-    uint32_t p2[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                      0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19},
-             a2[8];
-    std::memcpy(a2, p2, sizeof p2);
-    orvik_sha256_compress_portable(p2, bytes(padded), blocks);
-    orvik_sha256_compress_shani(a2, bytes(padded), blocks);
-    ASSERT_EQ(0, std::memcmp(p2, a2, sizeof p2)) << length;
-    // And the portable result is the real digest's state.
-    uint8_t be[32];
-    for (int i = 0; i < 8; i++)
-      for (int j = 0; j < 4; j++) be[4 * i + j] = uint8_t(p2[i] >> (24 - 8 * j));
-    ASSERT_EQ(hex(be, 32), one_shot(&orvik_sha256, m)) << length;
-  }
+#endif
 }
 
 }  // namespace

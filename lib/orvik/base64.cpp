@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "base64_blocks.hpp"
-#include "cpu_features.hpp"
 #include "thunk.hpp"
 
 namespace {
@@ -61,7 +60,45 @@ inline uint64_t load_big_endian(uint64_t v) {
 constexpr unsigned BITS_AFTER_TWO = 4;
 constexpr unsigned BITS_AFTER_THREE = 2;
 
+// Two groups at a time from one 64-bit load, of which the top six bytes
+// are used: four pair lookups, one 8-byte store. Returns the bytes
+// encoded; fewer than 8 are left.
+inline size_t encode_pairs(uint8_t *dst, const uint8_t *src, size_t length) {
+  size_t i = 0;
+  for (; length - i >= 8; i += 6, dst += 8) {
+    uint64_t v;
+    std::memcpy(&v, src + i, 8);
+    v = load_big_endian(v);
+    uint8_t chars[8];
+    std::memcpy(chars, pair_table[(v >> 52) & 0xfff].data(), 2);
+    std::memcpy(chars + 2, pair_table[(v >> 40) & 0xfff].data(), 2);
+    std::memcpy(chars + 4, pair_table[(v >> 28) & 0xfff].data(), 2);
+    std::memcpy(chars + 6, pair_table[(v >> 16) & 0xfff].data(), 2);
+    std::memcpy(dst, chars, 8);
+  }
+  return i;
+}
+
+constexpr orvik_block_impl<orvik_base64_encode_blocks_func> encode_blocks_impls[] = {
+#if ORVIK_HAVE_BASE64_AVX2
+    {"avx2", "AVX2 and BMI", orvik_cpu_has_avx2_bmi2, orvik_base64_encode_blocks_avx2},
+#endif
+    {"portable", nullptr, nullptr, orvik_base64_encode_blocks_portable},
+};
+
 }  // namespace
+
+size_t orvik_base64_encode_blocks_portable(uint8_t *dst, const uint8_t *src, size_t length) {
+  return encode_pairs(dst, src, length);
+}
+
+constinit const std::span<const orvik_block_impl<orvik_base64_encode_blocks_func>> orvik_base64_encode_blocks_impls{
+    encode_blocks_impls};
+
+orvik_base64_encode_blocks_func *orvik_base64_encode_blocks_selected() {
+  static orvik_base64_encode_blocks_func *const selected = orvik_block_choose(orvik_base64_encode_blocks_impls);
+  return selected;
+}
 
 void orvik_base64_encode_init(base64_encode_ctx *ctx) {
   ctx->word = 0;
@@ -83,27 +120,17 @@ uint32_t orvik_base64_encode_update(base64_encode_ctx *ctx, uint8_t *dst, uint32
     }
     word &= (1u << bits) - 1;
   }
-  // Long runs of whole groups with vector instructions where the CPU has
-  // them.
-  static const bool vector_blocks = orvik_cpu_has_avx2_bmi2();
-  if (vector_blocks && length - i >= 28) {
-    const size_t done = orvik_base64_encode_blocks_avx2(dst + out, src + i, length - i);
+  // Long runs of whole groups with the block function chosen for the CPU,
+  // the rest of them two at a time.
+  static orvik_base64_encode_blocks_func *const encode_blocks = orvik_base64_encode_blocks_selected();
+  if (length - i >= 28) {
+    const size_t done = encode_blocks(dst + out, src + i, length - i);
     i += static_cast<uint32_t>(done);
     out += static_cast<uint32_t>(done / 3 * 4);
   }
-  // Two groups at a time from one 64-bit load, of which the top six bytes
-  // are used: four pair lookups, one 8-byte store.
-  for (; length - i >= 8; i += 6, out += 8) {
-    uint64_t v;
-    std::memcpy(&v, src + i, 8);
-    v = load_big_endian(v);
-    uint8_t chars[8];
-    std::memcpy(chars, pair_table[(v >> 52) & 0xfff].data(), 2);
-    std::memcpy(chars + 2, pair_table[(v >> 40) & 0xfff].data(), 2);
-    std::memcpy(chars + 4, pair_table[(v >> 28) & 0xfff].data(), 2);
-    std::memcpy(chars + 6, pair_table[(v >> 16) & 0xfff].data(), 2);
-    std::memcpy(dst + out, chars, 8);
-  }
+  const size_t in_pairs = encode_pairs(dst + out, src + i, length - i);
+  i += static_cast<uint32_t>(in_pairs);
+  out += static_cast<uint32_t>(in_pairs / 3 * 4);
   for (; length - i >= 3; i += 3, out += 4) {
     uint32_t group = uint32_t{src[i]} << 16 | uint32_t{src[i + 1]} << 8 | src[i + 2];
     std::memcpy(dst + out, pair_table[group >> 12].data(), 2);

@@ -9,7 +9,7 @@
 // (A-Z, a-z, 0-9, "+", "/"), looked up with a second byte shuffle.
 #include "base64_blocks.hpp"
 
-#if defined(__x86_64__)
+#if ORVIK_HAVE_BASE64_AVX2
 
 #include <immintrin.h>
 
@@ -47,9 +47,5 @@ __attribute__((target("avx2"))) size_t orvik_base64_encode_blocks_avx2(uint8_t *
   }
   return done;
 }
-
-#else
-
-size_t orvik_base64_encode_blocks_avx2(uint8_t *, const uint8_t *, size_t) { return 0; }
 
 #endif

@@ -49,10 +49,16 @@ bool orvik_cpu_has_avx512vl() {
   return avx512f && avx512vl;
 }
 
-#else
+#endif
 
-bool orvik_cpu_has_sha_ni() { return false; }
-bool orvik_cpu_has_avx2_bmi2() { return false; }
-bool orvik_cpu_has_avx512vl() { return false; }
+#if defined(__aarch64__)
+
+#include <sys/auxv.h>
+
+// The kernel reports the instructions in the hardware capabilities, so
+// the check needs no instruction that user code may not run.
+bool orvik_cpu_has_armv8_sha1() { return getauxval(AT_HWCAP) & HWCAP_SHA1; }
+
+bool orvik_cpu_has_armv8_sha2() { return getauxval(AT_HWCAP) & HWCAP_SHA2; }
 
 #endif

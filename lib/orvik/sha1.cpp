@@ -1,5 +1,6 @@
 // SHA-1 (FIPS 180-4, section 6.1); contracts in sha1.hpp and hash.hpp. The
-// portable block function is here; the SHA-NI one is in sha_x86.cpp.
+// portable block function and the choice of block function are here; the
+// SHA-NI one is in sha_x86.cpp, the ARMv8 one in sha_arm.cpp.
 #include "sha1.hpp"
 
 #include <bit>
@@ -81,6 +82,27 @@ void orvik_sha1_compress_portable(uint32_t state[5], const uint8_t *data, size_t
   state[2] = c;
   state[3] = d;
   state[4] = e;
+}
+
+namespace {
+
+constexpr orvik_block_impl<orvik_sha1_compress_func> sha1_impls[] = {
+#if ORVIK_HAVE_SHA_NI
+    {"shani", "the SHA extensions", orvik_cpu_has_sha_ni, orvik_sha1_compress_shani},
+#endif
+#if ORVIK_HAVE_SHA_ARMV8
+    {"armv8", "the ARMv8 SHA-1 instructions", orvik_cpu_has_armv8_sha1, orvik_sha1_compress_armv8},
+#endif
+    {"portable", nullptr, nullptr, orvik_sha1_compress_portable},
+};
+
+}  // namespace
+
+constinit const std::span<const orvik_block_impl<orvik_sha1_compress_func>> orvik_sha1_compress_impls{sha1_impls};
+
+orvik_sha1_compress_func *orvik_sha1_compress_selected() {
+  static orvik_sha1_compress_func *const selected = orvik_block_choose(orvik_sha1_compress_impls);
+  return selected;
 }
 
 void orvik_sha1_init(orvik_sha1_ctx *ctx) {

@@ -1,6 +1,7 @@
 // SHA-224 and SHA-256 (FIPS 180-4, sections 6.2 and 6.3); contracts in
-// sha2.hpp and hash.hpp. The portable block function is here; the SHA-NI
-// one is in sha_x86.cpp.
+// sha2.hpp and hash.hpp. The portable block function and the choice of
+// block function are here; the SHA-NI one is in sha_x86.cpp, the ARMv8 one
+// in sha_arm.cpp.
 #include <bit>
 #include <cassert>
 #include <cstring>
@@ -110,6 +111,28 @@ void orvik_sha256_compress_portable(uint32_t state[8], const uint8_t *data, size
     all_rounds(v, w, std::make_integer_sequence<int, 8>{});
     for (int i = 0; i < 8; i++) v[i] = state[i] += v[i];
   }
+}
+
+namespace {
+
+constexpr orvik_block_impl<orvik_sha256_compress_func> sha256_impls[] = {
+#if ORVIK_HAVE_SHA_NI
+    {"shani", "the SHA extensions", orvik_cpu_has_sha_ni, orvik_sha256_compress_shani},
+#endif
+#if ORVIK_HAVE_SHA_ARMV8
+    {"armv8", "the ARMv8 SHA-256 instructions", orvik_cpu_has_armv8_sha2, orvik_sha256_compress_armv8},
+#endif
+    {"portable", nullptr, nullptr, orvik_sha256_compress_portable},
+};
+
+}  // namespace
+
+constinit const std::span<const orvik_block_impl<orvik_sha256_compress_func>> orvik_sha256_compress_impls{
+    sha256_impls};
+
+orvik_sha256_compress_func *orvik_sha256_compress_selected() {
+  static orvik_sha256_compress_func *const selected = orvik_block_choose(orvik_sha256_compress_impls);
+  return selected;
 }
 
 // Section 5.3.2.

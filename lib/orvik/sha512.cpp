@@ -1,5 +1,6 @@
 // SHA-384 and SHA-512 (FIPS 180-4, sections 6.4 and 6.5); contracts in
-// sha2.hpp and hash.hpp.
+// sha2.hpp and hash.hpp. The portable block function and the choice of
+// block function are here; the AVX2 and AVX-512 ones are in sha512_x86.cpp.
 #include <bit>
 #include <cassert>
 #include <cstring>
@@ -153,6 +154,26 @@ void orvik_sha512_compress_portable(uint64_t state[8], const uint8_t *data, size
     all_rounds(v, w, wk, std::make_integer_sequence<int, 40>{});
     for (int i = 0; i < 8; i++) v[i] = state[i] += v[i];
   }
+}
+
+namespace {
+
+constexpr orvik_block_impl<orvik_sha512_compress_func> sha512_impls[] = {
+#if ORVIK_HAVE_SHA512_AVX
+    {"avx512", "AVX-512VL", orvik_cpu_has_avx512vl, orvik_sha512_compress_avx512},
+    {"avx2", "AVX2 and BMI", orvik_cpu_has_avx2_bmi2, orvik_sha512_compress_avx2},
+#endif
+    {"portable", nullptr, nullptr, orvik_sha512_compress_portable},
+};
+
+}  // namespace
+
+constinit const std::span<const orvik_block_impl<orvik_sha512_compress_func>> orvik_sha512_compress_impls{
+    sha512_impls};
+
+orvik_sha512_compress_func *orvik_sha512_compress_selected() {
+  static orvik_sha512_compress_func *const selected = orvik_block_choose(orvik_sha512_compress_impls);
+  return selected;
 }
 
 // Section 5.3.4.

@@ -1,5 +1,4 @@
-// The SHA-512 block functions on AVX2 and BMI, and on AVX-512VL, and the
-// run-time choice between them and the portable one; see
+// The SHA-512 block functions on AVX2 and BMI, and on AVX-512VL; see
 // sha_compress.hpp. As in sha_x86.cpp the entry points carry their own
 // target attributes, so the rest of the library stays built for the
 // baseline CPU.
@@ -13,7 +12,7 @@
 // every eight rounds, so the two kinds of work overlap.
 #include "sha_compress.hpp"
 
-#if defined(__x86_64__)
+#if ORVIK_HAVE_SHA512_AVX
 
 #include <bit>
 #include <cstring>
@@ -175,24 +174,4 @@ __attribute__((target("avx2,bmi,bmi2,avx512f,avx512vl"))) void orvik_sha512_comp
   compress_pairs(state, data, blocks);
 }
 
-#else
-
-// Never selected: the CPU checks are false here. They exist so the tests
-// link on every platform.
-void orvik_sha512_compress_avx2(uint64_t state[8], const uint8_t *data, size_t blocks) {
-  orvik_sha512_compress_portable(state, data, blocks);
-}
-
-void orvik_sha512_compress_avx512(uint64_t state[8], const uint8_t *data, size_t blocks) {
-  orvik_sha512_compress_portable(state, data, blocks);
-}
-
 #endif
-
-orvik_sha512_compress_func *orvik_sha512_compress_selected() {
-  static orvik_sha512_compress_func *const selected =
-      orvik_cpu_has_avx512vl()    ? orvik_sha512_compress_avx512
-      : orvik_cpu_has_avx2_bmi2() ? orvik_sha512_compress_avx2
-                                  : orvik_sha512_compress_portable;
-  return selected;
-}

@@ -1,11 +1,11 @@
-// SHA-1 and SHA-256 block functions on the x86 SHA extensions, and the
-// run-time choice between them and the portable ones; see sha_compress.hpp.
+// SHA-1 and SHA-256 block functions on the x86 SHA extensions; see
+// sha_compress.hpp.
 // The functions carry their own target attributes, so the rest of the
 // library is built for the baseline CPU and this code only runs after
 // CPUID has confirmed the instructions.
 #include "sha_compress.hpp"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if ORVIK_HAVE_SHA_NI
 
 #include <immintrin.h>
 
@@ -115,28 +115,4 @@ ORVIK_SHA_TARGET void orvik_sha1_compress_shani(uint32_t state[5], const uint8_t
   state[4] = static_cast<uint32_t>(_mm_extract_epi32(e, 3));
 }
 
-#else
-
-// Never selected: orvik_cpu_has_sha_ni() is false here. They exist so the
-// tests link on every platform.
-void orvik_sha256_compress_shani(uint32_t state[8], const uint8_t *data, size_t blocks) {
-  orvik_sha256_compress_portable(state, data, blocks);
-}
-
-void orvik_sha1_compress_shani(uint32_t state[5], const uint8_t *data, size_t blocks) {
-  orvik_sha1_compress_portable(state, data, blocks);
-}
-
 #endif
-
-orvik_sha1_compress_func *orvik_sha1_compress_selected() {
-  static orvik_sha1_compress_func *const selected =
-      orvik_cpu_has_sha_ni() ? orvik_sha1_compress_shani : orvik_sha1_compress_portable;
-  return selected;
-}
-
-orvik_sha256_compress_func *orvik_sha256_compress_selected() {
-  static orvik_sha256_compress_func *const selected =
-      orvik_cpu_has_sha_ni() ? orvik_sha256_compress_shani : orvik_sha256_compress_portable;
-  return selected;
-}

@@ -49,9 +49,7 @@ stream_run read_stream(const std::vector<std::string> &args, size_t count) {
   stream_run r;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return r;
-  std::string path = bin_path("orvik-rivulex");
-  std::vector<std::string> argv_s{path};
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<std::string> argv_s = tool_command("orvik-rivulex", args);
   std::vector<char *> argv;
   for (auto &a : argv_s) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -62,7 +60,7 @@ stream_run read_stream(const std::vector<std::string> &args, size_t count) {
     dup2(fds[1], 1);
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 2);
-    execv(path.c_str(), argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(fds[1]);

@@ -41,6 +41,13 @@ static std::vector<std::string> wrapper_words() {
 
 bool tool_wrapped() { return !wrapper_words().empty(); }
 
+std::vector<std::string> tool_command(const std::string &program, const std::vector<std::string> &args) {
+  std::vector<std::string> words = wrapper_words();
+  words.push_back(bin_path(program));
+  words.insert(words.end(), args.begin(), args.end());
+  return words;
+}
+
 static double now_seconds() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -68,14 +75,6 @@ static bool open_terminal(bool canonical, int *master, int *slave) {
   return true;
 }
 
-// The program's argument vector, under the wrapper if one is set.
-static std::vector<std::string> command_words(const std::string &program, const std::vector<std::string> &args) {
-  std::vector<std::string> words = wrapper_words();
-  words.push_back(bin_path(program));
-  words.insert(words.end(), args.begin(), args.end());
-  return words;
-}
-
 // Reads what fd has now into text; false at its end. A terminal's master
 // reports the end, once every program has closed the other side, as EIO.
 static bool read_some(int fd, std::string *text) {
@@ -98,7 +97,7 @@ bool tty_start(tty_session *s, const std::string &program, const std::vector<std
   int slave = -1, err_pipe[2];
   if (!open_terminal(true, &s->master, &slave)) return false;
   if (pipe2(err_pipe, O_CLOEXEC)) return false;
-  std::vector<std::string> words = command_words(program, args);
+  std::vector<std::string> words = tool_command(program, args);
   std::vector<char *> argv;
   for (auto &w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
@@ -193,7 +192,7 @@ tool_result run_tool(const tool_call &call) {
     }
   }
   const bool wrapped = tool_wrapped();
-  std::vector<std::string> argv_s = command_words(call.program, call.args);
+  std::vector<std::string> argv_s = tool_command(call.program, call.args);
   std::vector<char *> argv;
   for (auto &a : argv_s) argv.push_back(a.data());
   argv.push_back(nullptr);

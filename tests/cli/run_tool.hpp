@@ -32,6 +32,9 @@ tool_result run_tool(const tool_call &call);
 // Whether the programs run under such a wrapper, whose own memory and speed
 // then stand in the way of measuring the program's.
 bool tool_wrapped();
+// The words that start a built program with the given arguments, under the
+// wrapper when there is one, for tests that start the program themselves.
+std::vector<std::string> tool_command(const std::string &program, const std::vector<std::string> &args);
 
 // A program run with standard input and output on one pseudo-terminal, as
 // typed at by a user: no echo, lines handed to the program as they are

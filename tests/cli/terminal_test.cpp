@@ -106,7 +106,9 @@ void expect_same(const tool_result &got, const tool_result &want, const std::str
 std::vector<std::string> stdbuf(const std::string &setting) {
   return {"LD_PRELOAD=/usr/libexec/coreutils/libstdbuf.so", setting};
 }
-bool have_stdbuf() { return access("/usr/libexec/coreutils/libstdbuf.so", R_OK) == 0; }
+// Only for programs run directly: a wrapper's program may be built for
+// another machine than the library.
+bool have_stdbuf() { return !tool_wrapped() && access("/usr/libexec/coreutils/libstdbuf.so", R_OK) == 0; }
 
 TEST(Terminal, OutputOnATerminalAsOnAFile) {
   for (const Case &c : cases()) {
@@ -116,7 +118,7 @@ TEST(Terminal, OutputOnATerminalAsOnAFile) {
 }
 
 TEST(Terminal, LineBufferedAndUnbufferedOutputAsOnAFile) {
-  if (!have_stdbuf()) GTEST_SKIP() << "no stdbuf library to set the programs' buffering";
+  if (!have_stdbuf()) GTEST_SKIP() << "no stdbuf library for the programs run here";
   for (const Case &c : cases()) {
     tool_result want = on_file(c);
     expect_same(through(c, false, stdbuf("_STDBUF_O=L")), want, "line-buffered: "s + c.name);
@@ -126,7 +128,7 @@ TEST(Terminal, LineBufferedAndUnbufferedOutputAsOnAFile) {
 }
 
 TEST(Terminal, StandardErrorInEveryBufferingMode) {
-  if (!have_stdbuf()) GTEST_SKIP() << "no stdbuf library to set the programs' buffering";
+  if (!have_stdbuf()) GTEST_SKIP() << "no stdbuf library for the programs run here";
   for (const Case &c : cases()) {
     tool_result want = on_file(c);
     for (const char *mode : {"_STDBUF_E=L", "_STDBUF_E=0", "_STDBUF_E=65536"})
