@@ -20,7 +20,7 @@
 #                   hints, comments
 #   canonical       the canonical form of small
 #   small.transport the transport form of small
-# and orvik-sum against openssl dgst on the binary string's random bytes,
+# and orvik-sum against openssl dgst on the binary string,
 # orvik-rivulex against /dev/urandom on TOOLS_BENCH_RANDOM_MIB (1024) MiB.
 #
 # BENCH_ONLY=PROGRAM (trevex, orvik-sum or orvik-rivulex) keeps only the
@@ -60,14 +60,14 @@ trevex=$bin/trevex
 bytes=$((mib * 1048576))
 random_bytes=$((random_mib * 1048576))
 
+# The verbatim string: its length prefix, then the random bytes. Its peers
+# and orvik-sum read it whole: the prefix is a few bytes in millions.
 if wanted trevex || wanted orvik-sum; then
-  dd if=/dev/urandom of="$tmp/raw" bs=1048576 count="$mib" 2>/dev/null
+  { printf '%s:' "$bytes"; dd if=/dev/urandom bs=1048576 count="$mib" 2>/dev/null; } >"$tmp/binary"
 fi
 if wanted trevex; then
-  # The verbatim string: its length prefix, then the random bytes.
-  { printf '%s:' "$bytes"; cat "$tmp/raw"; } >"$tmp/binary"
   "$trevex" -s transport <"$tmp/binary" >"$tmp/transport"
-  base64 -w 72 <"$tmp/raw" >"$tmp/raw.b64"
+  base64 -w 72 <"$tmp/binary" >"$tmp/binary.b64"
 
   # About 1 MiB of small expressions, repeated up to the size.
   awk 'BEGIN {
@@ -142,10 +142,10 @@ row() {
 
 row "trevex -s transport <binary" "$(size "$tmp/binary")" \
   "-s transport <'$tmp/binary' >/dev/null" \
-  "base64 -w 72" "base64 -w 72 <'$tmp/raw' >/dev/null" "$bytes"
+  "base64 -w 72" "base64 -w 72 <'$tmp/binary' >/dev/null"
 row "trevex -s canonical <transport" "$(size "$tmp/transport")" \
   "-s canonical <'$tmp/transport' >/dev/null" \
-  "base64 -d" "base64 -d <'$tmp/raw.b64' >/dev/null" "$(size "$tmp/raw.b64")"
+  "base64 -d" "base64 -d <'$tmp/binary.b64' >/dev/null" "$(size "$tmp/binary.b64")"
 row "trevex -s canonical <small" "$(size "$tmp/small")" \
   "-s canonical <'$tmp/small' >/dev/null" \
   "cat" "cat '$tmp/small' >/dev/null"
@@ -171,8 +171,8 @@ row "trevex --hash=sha256 <small" "$(size "$tmp/small")" \
   "--hash=sha256 <'$tmp/small' >/dev/null" \
   "sha256sum (canonical)" "sha256sum '$tmp/canonical' >/dev/null" "$(size "$tmp/canonical")"
 for alg in md5 sha1 sha224 sha256 sha384 sha512; do
-  row "orvik-sum -a $alg" "$bytes" "-a $alg '$tmp/raw' >/dev/null" \
-    "openssl dgst -$alg" "openssl dgst -$alg '$tmp/raw' >/dev/null"
+  row "orvik-sum -a $alg" "$(size "$tmp/binary")" "-a $alg '$tmp/binary' >/dev/null" \
+    "openssl dgst -$alg" "openssl dgst -$alg '$tmp/binary' >/dev/null"
 done
 row "orvik-rivulex into a pipe" "$random_bytes" \
   "1 | head -c $random_bytes >/dev/null" \
