@@ -12,26 +12,43 @@ FUZZ_BUILD := build-fuzz
 BENCH_BUILD := build-bench
 PORTABLE_BUILD := build-portable
 
-.PHONY: all build demo check install asan-check valgrind-check portable-check bench fuzz fuzz-smoke clean
+# `make bench BASELINE=DIR` also times the programs in DIR (another
+# build's bin/ directory) and prints the ratio of ours to theirs.
+BASELINE ?=
+
+# Stops a test target with the reason the configure step gave, when the
+# build directory $(1) has no tests.
+require_tests = @if [ -f $(1)/tests-skipped ]; then cat $(1)/tests-skipped >&2; exit 1; fi
+
+.PHONY: all configure build programs demo check install asan-check valgrind-check portable-check cross-check bench fuzz fuzz-smoke clean
 
 all: build
 
-build:
+configure:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# The four programs alone, without the tests.
+programs: configure
+	cmake --build $(BUILD) -j $(JOBS) --target programs
+
+demo: programs
 	@sh examples/demo.sh $(BUILD)/bin
 
-check: build
+check: configure
+	$(call require_tests,$(BUILD))
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-install: build
+install: programs
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 asan-check:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVIK_SANITIZE=ON $(CMAKE_FLAGS)
+	$(call require_tests,$(ASAN_BUILD))
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
@@ -40,16 +57,20 @@ asan-check:
 # the stream's buffer, only the standard I/O library's public calls.
 portable-check:
 	cmake -S . -B $(PORTABLE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVIK_STDIO_WINDOW=OFF $(CMAKE_FLAGS)
+	$(call require_tests,$(PORTABLE_BUILD))
 	cmake --build $(PORTABLE_BUILD) -j $(JOBS)
 	ctest --test-dir $(PORTABLE_BUILD) --output-on-failure -j $(JOBS)
 
 valgrind-check: build
+	$(call require_tests,$(BUILD))
 	sh tests/valgrind.sh $(BUILD)
 
-bench: build
+# The size and repetition knobs are read from the environment (or the make
+# command line) by the scripts in bench/; the README lists them.
+bench: programs
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVIK_TESTS=OFF -DORVIK_BENCH=ON $(CMAKE_FLAGS)
-	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	sh bench/run.sh $(BUILD)/bin $(BENCH_BUILD)/bench
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target micro-benchmarks
+	sh bench/run.sh $(BUILD)/bin $(BENCH_BUILD)/bench $(BASELINE)
 
 fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,75 +1,63 @@
 #!/bin/sh
 # Hash throughput: orvik-sum against `openssl dgst` and the system's *sum
 # tools on one file of random bytes (1 GiB unless HASH_BENCH_MIB says
-# otherwise), each the median of HASH_BENCH_RUNS runs (5), with the file in
-# the page cache. Prints MB/s (10^6 bytes a second), the ratios of ours to
-# the others, and the peak resident memory of orvik-sum.
+# otherwise), each the median of HASH_BENCH_RUNS (5) alternating runs after
+# a warm-up run, with the file in the page cache. Prints MB/s (10^6 bytes a
+# second), the ratios of our time to the others' (below 1: we are faster),
+# and the peak resident memory of orvik-sum. HASH_BENCH_ALGORITHMS chooses
+# the algorithms (all six).
 #
-# Usage: sh bench/hash.sh BIN_DIR
+# With a BASELINE_BIN_DIR, its orvik-sum (another build) runs alternating
+# with ours, and "ours/base" is our time over its time.
+#
+# Usage: sh bench/hash.sh BIN_DIR [BASELINE_BIN_DIR]
 set -eu
 
-bin=${1:?usage: hash.sh BIN_DIR}
-sum=$bin/orvik-sum
+bin=${1:?usage: hash.sh BIN_DIR [BASELINE_BIN_DIR]}
+base=${2:-}
 runs=${HASH_BENCH_RUNS:-5}
 mib=${HASH_BENCH_MIB:-1024}
 algorithms=${HASH_BENCH_ALGORITHMS:-md5 sha1 sha224 sha256 sha384 sha512}
+here=$(dirname "$0")
 
-[ -x "$sum" ] || { echo "hash.sh: no $sum" >&2; exit 1; }
+for dir in "$bin" $base; do
+  [ -x "$dir/orvik-sum" ] || { echo "hash.sh: no $dir/orvik-sum" >&2; exit 1; }
+done
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/orvik-hash-bench.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 trap 'exit 1' INT TERM HUP
+. "$here/measure.sh"
 file=$tmp/data
 dd if=/dev/urandom of="$file" bs=1048576 count="$mib" 2>/dev/null
 bytes=$((mib * 1048576))
 cat "$file" >/dev/null
 
-# Median wall time in seconds of running the command $runs times, its
-# output discarded.
-median_seconds() {
-  : >"$tmp/times"
-  i=0
-  while [ "$i" -lt "$runs" ]; do
-    t0=$(date +%s.%N)
-    "$@" >/dev/null
-    t1=$(date +%s.%N)
-    echo "$t0 $t1" | awk '{ printf "%.6f\n", $2 - $1 }' >>"$tmp/times"
-    i=$((i + 1))
-  done
-  sort -n "$tmp/times" | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
+echo "hash throughput, $mib MiB of random bytes: MB/s, median of $runs alternating runs after a warm-up"
+legend "$base"
+line_format='%-9s %9s %8s %9s %8s %9s %8s'
+# shellcheck disable=SC2059
+{
+  printf "$line_format" algorithm orvik-sum 'peak KiB' openssl ours/ssl '*sum' ours/sum
+  [ -z "$base" ] || printf ' %9s %8s %9s' baseline 'base KiB' ours/base
+  echo
 }
-
-# MB/s for the median time, or "-" when the tool is missing.
-rate() {
-  if [ "$1" = "-" ]; then echo "-"; else awk -v b="$bytes" -v s="$1" 'BEGIN { printf "%.0f", b / 1e6 / s }'; fi
-}
-
-ratio() {
-  if [ "$1" = "-" ] || [ "$2" = "-" ]; then echo "-"; else awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; fi
-}
-
-have_time=no
-[ -x /usr/bin/time ] && /usr/bin/time -f %M true >/dev/null 2>&1 && have_time=yes
-
-echo "hash throughput, $mib MiB of random bytes, median of $runs runs"
-printf '%-8s %10s %10s %6s %10s %6s %10s\n' algorithm orvik-sum openssl ratio '*sum' ratio 'peak KiB'
 for alg in $algorithms; do
-  ours=$(rate "$(median_seconds "$sum" -a "$alg" "$file")")
-  if command -v openssl >/dev/null 2>&1; then
-    ossl=$(rate "$(median_seconds openssl dgst "-$alg" "$file")")
-  else
-    ossl=-
-  fi
-  if command -v "${alg}sum" >/dev/null 2>&1; then
-    sys=$(rate "$(median_seconds "${alg}sum" "$file")")
-  else
-    sys=-
-  fi
-  if [ "$have_time" = yes ]; then
-    peak=$(/usr/bin/time -f %M "$sum" -a "$alg" "$file" 2>&1 >/dev/null)
-  else
-    peak=-
-  fi
-  printf '%-8s %10s %10s %6s %10s %6s %10s\n' "$alg" "$ours" "$ossl" "$(ratio "$ours" "$ossl")" \
-    "$sys" "$(ratio "$ours" "$sys")" "$peak"
+  have openssl && ossl="openssl dgst -$alg '$file' >/dev/null" || ossl=true
+  have "${alg}sum" && sys="${alg}sum '$file' >/dev/null" || sys=true
+  times=$(alternate "'$bin/orvik-sum' -a $alg '$file' >/dev/null" "$ossl" "$sys" \
+    ${base:+"'$base/orvik-sum' -a $alg '$file' >/dev/null"})
+  # shellcheck disable=SC2086
+  set -- $times
+  ours=$1 ours_peak=$2 ossl_time=$3 sys_time=$5
+  [ "$ossl" != true ] || ossl_time=-
+  [ "$sys" != true ] || sys_time=-
+  # shellcheck disable=SC2059
+  {
+    printf "$line_format" "$alg" "$(rate "$bytes" "$ours")" "$ours_peak" \
+      "$(rate "$bytes" "$ossl_time")" "$(ratio "$ours" "$ossl_time")" \
+      "$(rate "$bytes" "$sys_time")" "$(ratio "$ours" "$sys_time")"
+    [ -z "$base" ] || printf ' %9s %8s %9s' "$(rate "$bytes" "$7")" "$8" "$(ratio "$ours" "$7")"
+    echo
+  }
 done

@@ -1,129 +1,179 @@
 #!/bin/sh
-# Throughput of trevex and orvik-rivulex against the system tools that do
-# the same job, measured side by side in one run: every figure is the median
-# wall time of TOOLS_BENCH_RUNS runs (5) after one warm-up run, with the
-# input in the page cache, shown as MB/s (10^6 bytes a second) of the
-# workload's input bytes (the bytes produced, for the random stream).
-# "ratio" is our time over the peer's: at most 1.00 means we are at least
-# as fast.
+# Throughput of trevex, orvik-sum and orvik-rivulex against the system tools
+# that do the same job, measured side by side in one run: every figure is
+# the median wall time of TOOLS_BENCH_RUNS (5) alternating runs after one
+# warm-up run, with the input in the page cache, shown as MB/s (10^6 bytes
+# a second) of the workload's input bytes (the bytes produced, for the
+# random stream). "ours/peer" is our time over the peer's: below 1 means
+# we are faster. "peak KiB" is our peak resident memory.
+#
+# With a BASELINE_BIN_DIR, the same rows also run the programs found there
+# (another build of them), alternating with ours, and "ours/base" is our
+# time over theirs.
 #
 # Workloads, made here in a temporary directory that is removed at the end:
-#   binary    one verbatim string of TOOLS_BENCH_MIB (256) MiB random bytes
-#   transport the transport form of that string (base64 wrapped at 72)
-#   small     TOOLS_BENCH_MIB MiB of many small advanced expressions: short
-#             tokens, quoted strings, nested lists, display hints, comments
-#   canonical the canonical form of small
-# and orvik-sum against openssl dgst on the binary string's random bytes.
+#   binary          one verbatim string of TOOLS_BENCH_MIB (256) MiB random
+#                   bytes
+#   transport       the transport form of that string (base64 wrapped at 72)
+#   small           TOOLS_BENCH_MIB MiB of many small advanced expressions:
+#                   short tokens, quoted strings, nested lists, display
+#                   hints, comments
+#   canonical       the canonical form of small
+#   small.transport the transport form of small
+# and orvik-sum against openssl dgst on the binary string,
+# orvik-rivulex against /dev/urandom on TOOLS_BENCH_RANDOM_MIB (1024) MiB.
 #
-# Usage: sh bench/tools.sh BUILD_BIN_DIR
+# BENCH_ONLY=PROGRAM (trevex, orvik-sum or orvik-rivulex) keeps only the
+# rows of that program and makes only the inputs they read.
+#
+# Usage: sh bench/tools.sh BUILD_BIN_DIR [BASELINE_BIN_DIR]
 set -eu
 
-bin=${1:?usage: tools.sh BUILD_BIN_DIR}
+bin=${1:?usage: tools.sh BUILD_BIN_DIR [BASELINE_BIN_DIR]}
+base=${2:-}
 runs=${TOOLS_BENCH_RUNS:-5}
 mib=${TOOLS_BENCH_MIB:-256}
 random_mib=${TOOLS_BENCH_RANDOM_MIB:-1024}
-trevex=$bin/trevex
-rivulex=$bin/orvik-rivulex
-sum=$bin/orvik-sum
+only=${BENCH_ONLY:-}
+here=$(dirname "$0")
 
-for p in "$trevex" "$rivulex" "$sum"; do
-  [ -x "$p" ] || { echo "tools.sh: no $p" >&2; exit 1; }
+case $only in
+  "" | trevex | orvik-sum | orvik-rivulex) ;;
+  *) echo "tools.sh: BENCH_ONLY is one of trevex, orvik-sum, orvik-rivulex" >&2; exit 1 ;;
+esac
+# wanted PROGRAM: whether the rows of the program run.
+wanted() { [ -z "$only" ] || [ "$only" = "$1" ]; }
+
+for dir in "$bin" $base; do
+  for p in trevex orvik-sum orvik-rivulex; do
+    wanted "$p" || continue
+    [ -x "$dir/$p" ] || { echo "tools.sh: no $dir/$p" >&2; exit 1; }
+  done
 done
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/orvik-tools-bench.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 trap 'exit 1' INT TERM HUP
+. "$here/measure.sh"
+trevex=$bin/trevex
 
 bytes=$((mib * 1048576))
 random_bytes=$((random_mib * 1048576))
 
-# The verbatim string: its length prefix, then the random bytes.
-dd if=/dev/urandom of="$tmp/raw" bs=1048576 count="$mib" 2>/dev/null
-{ printf '%s:' "$bytes"; cat "$tmp/raw"; } >"$tmp/binary"
-"$trevex" -s transport <"$tmp/binary" >"$tmp/transport"
-base64 -w 72 <"$tmp/raw" >"$tmp/raw.b64"
+# The verbatim string: its length prefix, then the random bytes. Its peers
+# and orvik-sum read it whole: the prefix is a few bytes in millions.
+if wanted trevex || wanted orvik-sum; then
+  { printf '%s:' "$bytes"; dd if=/dev/urandom bs=1048576 count="$mib" 2>/dev/null; } >"$tmp/binary"
+fi
+if wanted trevex; then
+  "$trevex" -s transport <"$tmp/binary" >"$tmp/transport"
+  base64 -w 72 <"$tmp/binary" >"$tmp/binary.b64"
 
-# About 1 MiB of small expressions, repeated up to the size.
-awk 'BEGIN {
-  srand(7);
-  split("read write list delete admin sign verify open close seal", verbs, " ");
-  split("text/plain image/png application/octet-stream text/html", hints, " ");
-  n = 0;
-  while (n < 1048576) {
-    i++;
-    v1 = verbs[int(rand() * 10) + 1]; v2 = verbs[int(rand() * 10) + 1];
-    h = hints[int(rand() * 4) + 1];
-    line = sprintf("(entry-%d (name \"user %d of the group\") (tag (* set %s %s)) ([%s]k%d) (id x%d)", \
-                   i, i, v1, v2, h, i % 97, i * 7);
-    if (i % 5 == 0) line = line sprintf(" (hash #%08x%08x#) (blob |YWJjZGVm|)", i * 2654435761 % 4294967296, i);
-    if (i % 7 == 0) line = line " ; note " v1;
-    if (i % 7 == 0) line = line "\n  (more (a b (c d (e f))))";
-    line = line ")";
-    print line;
-    n += length(line) + 1;
-  }
-}' >"$tmp/chunk"
-: >"$tmp/small"
-while [ "$(wc -c <"$tmp/small")" -lt "$bytes" ]; do cat "$tmp/chunk" >>"$tmp/small"; done
-head -c "$bytes" "$tmp/small" >"$tmp/small.cut"
-# Cut back to the last whole line, so the file holds whole expressions.
-awk -v want="$bytes" '{ n += length($0) + 1; if (n > want) exit; print }' "$tmp/small.cut" >"$tmp/small"
-rm -f "$tmp/small.cut" "$tmp/chunk"
-"$trevex" -s canonical <"$tmp/small" >"$tmp/canonical"
-for f in "$tmp"/*; do cat "$f" >/dev/null; done
+  # About 1 MiB of small expressions, repeated up to the size.
+  awk 'BEGIN {
+    srand(7);
+    split("read write list delete admin sign verify open close seal", verbs, " ");
+    split("text/plain image/png application/octet-stream text/html", hints, " ");
+    n = 0;
+    while (n < 1048576) {
+      i++;
+      v1 = verbs[int(rand() * 10) + 1]; v2 = verbs[int(rand() * 10) + 1];
+      h = hints[int(rand() * 4) + 1];
+      line = sprintf("(entry-%d (name \"user %d of the group\") (tag (* set %s %s)) ([%s]k%d) (id x%d)", \
+                     i, i, v1, v2, h, i % 97, i * 7);
+      if (i % 5 == 0) line = line sprintf(" (hash #%08x%08x#) (blob |YWJjZGVm|)", i * 2654435761 % 4294967296, i);
+      if (i % 7 == 0) line = line " ; note " v1;
+      if (i % 7 == 0) line = line "\n  (more (a b (c d (e f))))";
+      line = line ")";
+      print line;
+      n += length(line) + 1;
+    }
+  }' >"$tmp/chunk"
+  : >"$tmp/small"
+  while [ "$(wc -c <"$tmp/small")" -lt "$bytes" ]; do cat "$tmp/chunk" >>"$tmp/small"; done
+  head -c "$bytes" "$tmp/small" >"$tmp/small.cut"
+  # Cut back to the last whole line, so the file holds whole expressions.
+  awk -v want="$bytes" '{ n += length($0) + 1; if (n > want) exit; print }' "$tmp/small.cut" >"$tmp/small"
+  rm -f "$tmp/small.cut" "$tmp/chunk"
+  "$trevex" -s canonical <"$tmp/small" >"$tmp/canonical"
+  "$trevex" -s transport <"$tmp/canonical" >"$tmp/small.transport"
+fi
+for f in "$tmp"/*; do [ -f "$f" ] && cat "$f" >/dev/null; done
 
-# Median wall time in seconds of running the command line $1 (through sh)
-# $runs times, after one run that is not counted.
-median_seconds() {
-  : >"$tmp/times"
-  sh -c "$1"
-  i=0
-  while [ "$i" -lt "$runs" ]; do
-    t0=$(date +%s.%N)
-    sh -c "$1"
-    t1=$(date +%s.%N)
-    echo "$t0 $t1" | awk '{ printf "%.6f\n", $2 - $1 }' >>"$tmp/times"
-    i=$((i + 1))
-  done
-  sort -n "$tmp/times" | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
+# size FILE: its size in bytes (0 for an input that was not made).
+size() { if [ -f "$1" ]; then wc -c <"$1" | tr -d ' '; else echo 0; fi; }
+
+echo "tools against their peers: MB/s of each side's input, median of $runs alternating runs after a warm-up"
+legend "$base"
+echo "inputs: $(megabytes "$tmp") MB, made in ${TMPDIR:-/tmp} and removed at the end"
+line_format='%-36s %7s %9s %8s %-22s %9s %9s'
+base_format=' %9s %8s %9s'
+# shellcheck disable=SC2059
+{
+  printf "$line_format" workload 'in MB' 'ours MB/s' 'peak KiB' peer 'peer MB/s' ours/peer
+  [ -z "$base" ] || printf "$base_format" 'base MB/s' 'base KiB' ours/base
+  echo
 }
 
-size() { wc -c <"$1" | tr -d ' '; }
-rate() { awk -v b="$1" -v s="$2" 'BEGIN { printf "%.0f", b / 1e6 / s }'; }
-
-printf '%-34s %9s %10s %-22s %10s %6s\n' workload 'in MB' 'ours MB/s' peer 'peer MB/s' ratio
-# row NAME INPUT_BYTES OUR_COMMAND PEER_NAME PEER_COMMAND [PEER_INPUT_BYTES]
-# Each side's rate is of its own input.
+# row NAME INPUT_BYTES ARGS PEER_NAME PEER_COMMAND [PEER_INPUT_BYTES]
+# The first word of NAME is the program, run from the directory under test
+# (and from the baseline's) with ARGS; the first word of PEER_NAME is the
+# peer's program, whose columns show "-" where it is not installed. Each
+# side's rate is of its own input.
 row() {
-  ours=$(median_seconds "$3")
-  peer=$(median_seconds "$5")
-  printf '%-34s %9.0f %10s %-22s %10s %6s\n' "$1" "$(awk -v b="$2" 'BEGIN { print b / 1e6 }')" \
-    "$(rate "$2" "$ours")" "$4" "$(rate "${6:-$2}" "$peer")" \
-    "$(awk -v a="$ours" -v b="$peer" 'BEGIN { printf "%.2f", a / b }')"
+  name=$1 in=$2 args=$3 peer_name=$4 peer=$5 peer_in=${6:-$2}
+  program=${name%% *}
+  wanted "$program" || return 0
+  have "${peer_name%% *}" || peer=true
+  times=$(alternate "'$bin/$program' $args" "$peer" ${base:+"'$base/$program' $args"})
+  # shellcheck disable=SC2086
+  set -- $times
+  ours=$1 ours_peak=$2 peer_time=$3
+  [ "$peer" != true ] || peer_time=-
+  # shellcheck disable=SC2059
+  {
+    printf "$line_format" "$name" "$(awk -v b="$in" 'BEGIN { printf "%.0f", b / 1e6 }')" \
+      "$(rate "$in" "$ours")" "$ours_peak" "$peer_name" "$(rate "$peer_in" "$peer_time")" \
+      "$(ratio "$ours" "$peer_time")"
+    [ -z "$base" ] || printf "$base_format" "$(rate "$in" "$5")" "$6" "$(ratio "$ours" "$5")"
+    echo
+  }
 }
 
-row "trevex -s transport (binary)" "$(size "$tmp/binary")" \
-  "'$trevex' -s transport <'$tmp/binary' >/dev/null" \
-  "base64 -w 72" "base64 -w 72 <'$tmp/raw' >/dev/null" "$bytes"
-row "trevex -s canonical (transport)" "$(size "$tmp/transport")" \
-  "'$trevex' -s canonical <'$tmp/transport' >/dev/null" \
-  "base64 -d" "base64 -d <'$tmp/raw.b64' >/dev/null" "$(size "$tmp/raw.b64")"
-row "trevex -s canonical (small)" "$(size "$tmp/small")" \
-  "'$trevex' -s canonical <'$tmp/small' >/dev/null" \
+row "trevex -s transport <binary" "$(size "$tmp/binary")" \
+  "-s transport <'$tmp/binary' >/dev/null" \
+  "base64 -w 72" "base64 -w 72 <'$tmp/binary' >/dev/null"
+row "trevex -s canonical <transport" "$(size "$tmp/transport")" \
+  "-s canonical <'$tmp/transport' >/dev/null" \
+  "base64 -d" "base64 -d <'$tmp/binary.b64' >/dev/null" "$(size "$tmp/binary.b64")"
+row "trevex -s canonical <small" "$(size "$tmp/small")" \
+  "-s canonical <'$tmp/small' >/dev/null" \
   "cat" "cat '$tmp/small' >/dev/null"
-row "trevex -s advanced (small)" "$(size "$tmp/small")" \
-  "'$trevex' <'$tmp/small' >/dev/null" \
+row "trevex -s advanced <small" "$(size "$tmp/small")" \
+  "<'$tmp/small' >/dev/null" \
   "cat" "cat '$tmp/small' >/dev/null"
-row "trevex -s canonical (canonical)" "$(size "$tmp/canonical")" \
-  "'$trevex' -s canonical <'$tmp/canonical' >/dev/null" \
+row "trevex -s canonical <canonical" "$(size "$tmp/canonical")" \
+  "-s canonical <'$tmp/canonical' >/dev/null" \
   "cat" "cat '$tmp/canonical' >/dev/null"
-row "trevex --hash (small)" "$(size "$tmp/small")" \
-  "'$trevex' --hash <'$tmp/small' >/dev/null" \
+row "trevex -s advanced <canonical" "$(size "$tmp/canonical")" \
+  "<'$tmp/canonical' >/dev/null" \
+  "cat" "cat '$tmp/canonical' >/dev/null"
+row "trevex -s transport <canonical" "$(size "$tmp/canonical")" \
+  "-s transport <'$tmp/canonical' >/dev/null" \
+  "base64 -w 72" "base64 -w 72 <'$tmp/canonical' >/dev/null"
+row "trevex -s canonical <small.transport" "$(size "$tmp/small.transport")" \
+  "-s canonical <'$tmp/small.transport' >/dev/null" \
+  "cat" "cat '$tmp/small.transport' >/dev/null"
+row "trevex --hash <small" "$(size "$tmp/small")" \
+  "--hash <'$tmp/small' >/dev/null" \
   "sha1sum (canonical)" "sha1sum '$tmp/canonical' >/dev/null" "$(size "$tmp/canonical")"
+row "trevex --hash=sha256 <small" "$(size "$tmp/small")" \
+  "--hash=sha256 <'$tmp/small' >/dev/null" \
+  "sha256sum (canonical)" "sha256sum '$tmp/canonical' >/dev/null" "$(size "$tmp/canonical")"
 for alg in md5 sha1 sha224 sha256 sha384 sha512; do
-  row "orvik-sum -a $alg" "$bytes" "'$sum' -a $alg '$tmp/raw' >/dev/null" \
-    "openssl dgst -$alg" "openssl dgst -$alg '$tmp/raw' >/dev/null"
+  row "orvik-sum -a $alg" "$(size "$tmp/binary")" "-a $alg '$tmp/binary' >/dev/null" \
+    "openssl dgst -$alg" "openssl dgst -$alg '$tmp/binary' >/dev/null"
 done
 row "orvik-rivulex into a pipe" "$random_bytes" \
-  "'$rivulex' 1 | head -c $random_bytes >/dev/null" \
+  "1 | head -c $random_bytes >/dev/null" \
   "head -c /dev/urandom" "head -c $random_bytes /dev/urandom >/dev/null"
