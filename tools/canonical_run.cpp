@@ -56,7 +56,7 @@ struct run_text {
     size += n;
   }
   // The verbatim form of a string: its length, a colon and its bytes.
-  void put_string(const string_bytes &s) {
+  [[gnu::always_inline]] void put_string(const string_bytes &s) {
     size_t n = s.size();
     if (n < 10 && sizeof bytes - size >= 2) {
       bytes[size] = static_cast<uint8_t>('0' + n);
@@ -80,8 +80,9 @@ struct run_text {
 // Whether the string's bytes fit in `buffer` once it is emptied, as reading
 // the string would empty it, growing it as reading would grow it.
 inline bool room_for(orvik_buffer *buffer, size_t size) {
+  if (buffer->alloc >= size) return true;
   orvik_buffer_reset(buffer);
-  return buffer->alloc >= size || orvik_buffer_grow(buffer, size);
+  return orvik_buffer_grow(buffer, size);
 }
 
 // A string element that begins with the byte `first` and goes on at p, up
@@ -89,7 +90,7 @@ inline bool room_for(orvik_buffer *buffer, size_t size) {
 // is read a bare token or a quoted string without escapes. Returns the
 // byte after it, with its bytes in *s, or null when it is none of these,
 // is not whole in the window, or its bytes do not fit in buffer.
-inline const uint8_t *string_at(uint8_t first, const uint8_t *p, const uint8_t *end, bool advanced, orvik_buffer *buffer,
+[[gnu::always_inline]] inline const uint8_t *string_at(uint8_t first, const uint8_t *p, const uint8_t *end, bool advanced, orvik_buffer *buffer,
                          string_bytes *s) {
   const uint8_t *next;
   if (is_digit(first)) {
@@ -110,9 +111,14 @@ inline const uint8_t *string_at(uint8_t first, const uint8_t *p, const uint8_t *
     next = q + 1;
   } else {
     // A token ends at the first byte that is not a token character, which
-    // the window must show.
+    // the window must show; 16 bytes are tested at once while the window
+    // has them.
     const uint8_t *q = p;
-    while (q < end && !(sexp_byte_class[*q] & BYTE_NOT_TOKEN)) q++;
+    for (unsigned mask; end - q >= 16 && (mask = ~sexp_token_char_mask16(q) & 0xffff) == 0;) q += 16;
+    if (end - q >= 16)
+      q += __builtin_ctz(~sexp_token_char_mask16(q));
+    else
+      while (q < end && !(sexp_byte_class[*q] & BYTE_NOT_TOKEN)) q++;
     if (q == end) return nullptr;
     *s = {first, p, static_cast<size_t>(q - p)};
     next = q;
@@ -154,7 +160,7 @@ void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, se
     const uint8_t *next;  // the byte after this element
     uint64_t d_after = d;
     uint32_t level_after = level;
-    string_bytes hint, s;
+    string_bytes hint{-1, nullptr, 0}, s{-1, nullptr, 0};
     bool converted = false;  // else the element's text is its canonical form
     if (c == '(') {
       if (level == UINT32_MAX) break;  // the parser reports the nesting

@@ -478,7 +478,7 @@ static void put_quoted(sexp_output *output, const uint8_t *s, uint32_t size, uin
   if (!(bits & BYTE_ESCAPED) && size <= 62) {
     uint8_t text[64];
     text[0] = '"';
-    std::memcpy(text + 1, s, size);
+    if (size) std::memcpy(text + 1, s, size);
     text[size + 1] = '"';
     put_bytes(output, text, size + 2, sizeof text);
     return;
