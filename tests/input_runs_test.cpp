@@ -261,6 +261,26 @@ TEST(ReaderRuns, TokensAroundSixteenBytes) {
   expect_same({}, "(abcdefghijklmnop", "a token at the end of input", {1, 16, 17, 100000});
 }
 
+// Each input converted to every syntax, also with --once, in the given
+// chunks; and `long_input` to canonical output with a read error after
+// every `step` bytes and with little memory.
+void expect_same_whatever_happens(const std::string &what, const std::vector<std::string> &inputs,
+                                  const std::string &long_input, size_t step, const std::vector<size_t> &chunks) {
+  for (const std::string &input : inputs)
+    for (const char *syntax : {"canonical", "transport", "hash", "advanced"}) {
+      expect_same({syntax}, input, what + " " + input.substr(0, 40), chunks);
+      expect_same({syntax, true}, input, what + ", once, " + input.substr(0, 40), {3, 5, 100000});
+    }
+  for (size_t at = 0; at <= long_input.size(); at += step) {
+    run_setup failing{"canonical"};
+    failing.fail_at = at;
+    expect_same(failing, long_input, what + ", read error at " + std::to_string(at), {1, 7, 100000});
+  }
+  run_setup limited{"canonical"};
+  limited.memory = 200;
+  expect_same(limited, long_input, what + ", memory limit");
+}
+
 // Canonical input, which canonical output (plain, encoded or hashed) copies
 // through as runs of whole elements: lists, strings and display hints of
 // every size around the chunks, and every way such a run can stop, against
@@ -288,19 +308,7 @@ TEST(ReaderRuns, CanonicalInputCopiedThrough) {
       "(1:a))",                    // one end too many
       "(1:a)(",
   };
-  for (const std::string &input : inputs)
-    for (const char *syntax : {"canonical", "transport", "hash", "advanced"}) {
-      expect_same({syntax}, input, "canonical " + input.substr(0, 40), {1, 2, 5, 16, 17, 100, 100000});
-      expect_same({syntax, true}, input, "canonical, once, " + input.substr(0, 40), {3, 100000});
-    }
-  for (size_t at = 0; at <= nested.size(); at += 3) {
-    run_setup failing{"canonical"};
-    failing.fail_at = at;
-    expect_same(failing, nested, "canonical, read error at " + std::to_string(at), {1, 7, 100000});
-  }
-  run_setup limited{"canonical"};
-  limited.memory = 200;
-  expect_same(limited, nested, "canonical, memory limit");
+  expect_same_whatever_happens("canonical", inputs, nested, 3, {1, 2, 5, 16, 17, 100, 100000});
 }
 
 // The transport form of `text`: its base64 between braces, with a line
@@ -345,19 +353,7 @@ TEST(ReaderRuns, TransportRegionsDecodedInBlocks) {
       transport_of("(3:abc#61#)", 0),                               // a coded string inside
       transport_of("(1:a)", 0) + transport_of("(1:b)", 0).substr(0, 6),
   };
-  for (const std::string &input : inputs)
-    for (const char *syntax : {"canonical", "transport", "hash", "advanced"}) {
-      expect_same({syntax}, input, "transport " + input.substr(0, 40), {1, 3, 16, 100, 4097, 100000});
-      expect_same({syntax, true}, input, "transport, once, " + input.substr(0, 40), {5, 100000});
-    }
-  for (size_t at = 0; at <= wrapped.size(); at += 97) {
-    run_setup failing{"canonical"};
-    failing.fail_at = at;
-    expect_same(failing, wrapped, "transport, read error at " + std::to_string(at), {1, 7, 100000});
-  }
-  run_setup limited{"canonical"};
-  limited.memory = 200;
-  expect_same(limited, wrapped, "transport, memory limit");
+  expect_same_whatever_happens("transport", inputs, wrapped, 97, {1, 3, 16, 100, 4097, 100000});
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "hash.hpp"
 #include "hash_block.hpp"
-#include "thunk.hpp"
+#include "hash_descriptor.hpp"
 
 namespace {
 
@@ -152,8 +152,5 @@ void orvik_md5_digest(orvik_md5_ctx *ctx, uint32_t length, uint8_t *dst) {
   orvik_md5_init(ctx);
 }
 
-const orvik_hash orvik_md5 = {
-    "md5",          sizeof(orvik_md5_ctx), ORVIK_MD5_DIGEST_SIZE, ORVIK_MD5_BLOCK_SIZE,
-    orvik_thunk<orvik_md5_init>::call, orvik_thunk<orvik_md5_update>::call,
-    orvik_thunk<orvik_md5_digest>::call,
-};
+const orvik_hash orvik_md5 =
+    orvik_hash_descriptor<orvik_md5_init, orvik_md5_update, orvik_md5_digest>("md5", ORVIK_MD5_DIGEST_SIZE, ORVIK_MD5_BLOCK_SIZE);

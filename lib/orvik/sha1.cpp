@@ -10,7 +10,7 @@
 
 #include "hash.hpp"
 #include "hash_block.hpp"
-#include "thunk.hpp"
+#include "hash_descriptor.hpp"
 #include "sha_compress.hpp"
 
 namespace {
@@ -131,8 +131,5 @@ void orvik_sha1_digest(orvik_sha1_ctx *ctx, uint32_t length, uint8_t *dst) {
   orvik_sha1_init(ctx);
 }
 
-const orvik_hash orvik_sha1 = {
-    "sha1",          sizeof(orvik_sha1_ctx), ORVIK_SHA1_DIGEST_SIZE, ORVIK_SHA1_BLOCK_SIZE,
-    orvik_thunk<orvik_sha1_init>::call, orvik_thunk<orvik_sha1_update>::call,
-    orvik_thunk<orvik_sha1_digest>::call,
-};
+const orvik_hash orvik_sha1 =
+    orvik_hash_descriptor<orvik_sha1_init, orvik_sha1_update, orvik_sha1_digest>("sha1", ORVIK_SHA1_DIGEST_SIZE, ORVIK_SHA1_BLOCK_SIZE);

@@ -9,7 +9,7 @@
 
 #include "hash.hpp"
 #include "hash_block.hpp"
-#include "thunk.hpp"
+#include "hash_descriptor.hpp"
 #include "sha2.hpp"
 #include "sha_compress.hpp"
 
@@ -162,14 +162,8 @@ void orvik_sha256_digest(orvik_sha256_ctx *ctx, uint32_t length, uint8_t *dst) {
   sha256_write_digest(ctx, ORVIK_SHA256_DIGEST_SIZE / 4, length, dst, orvik_sha256_init);
 }
 
-const orvik_hash orvik_sha224 = {
-    "sha224",          sizeof(orvik_sha256_ctx), ORVIK_SHA224_DIGEST_SIZE, ORVIK_SHA256_BLOCK_SIZE,
-    orvik_thunk<orvik_sha224_init>::call, orvik_thunk<orvik_sha256_update>::call,
-    orvik_thunk<orvik_sha224_digest>::call,
-};
+const orvik_hash orvik_sha224 =
+    orvik_hash_descriptor<orvik_sha224_init, orvik_sha256_update, orvik_sha224_digest>("sha224", ORVIK_SHA224_DIGEST_SIZE, ORVIK_SHA256_BLOCK_SIZE);
 
-const orvik_hash orvik_sha256 = {
-    "sha256",          sizeof(orvik_sha256_ctx), ORVIK_SHA256_DIGEST_SIZE, ORVIK_SHA256_BLOCK_SIZE,
-    orvik_thunk<orvik_sha256_init>::call, orvik_thunk<orvik_sha256_update>::call,
-    orvik_thunk<orvik_sha256_digest>::call,
-};
+const orvik_hash orvik_sha256 =
+    orvik_hash_descriptor<orvik_sha256_init, orvik_sha256_update, orvik_sha256_digest>("sha256", ORVIK_SHA256_DIGEST_SIZE, ORVIK_SHA256_BLOCK_SIZE);

@@ -10,7 +10,7 @@
 #include "hash_block.hpp"
 #include "sha2.hpp"
 #include "sha_compress.hpp"
-#include "thunk.hpp"
+#include "hash_descriptor.hpp"
 
 // Section 4.2.3.
 alignas(64) constexpr uint64_t orvik_sha512_k[80] = {
@@ -205,14 +205,8 @@ void orvik_sha512_digest(orvik_sha512_ctx *ctx, uint32_t length, uint8_t *dst) {
   sha512_write_digest(ctx, ORVIK_SHA512_DIGEST_SIZE / 8, length, dst, orvik_sha512_init);
 }
 
-const orvik_hash orvik_sha384 = {
-    "sha384",          sizeof(orvik_sha512_ctx), ORVIK_SHA384_DIGEST_SIZE, ORVIK_SHA512_BLOCK_SIZE,
-    orvik_thunk<orvik_sha384_init>::call, orvik_thunk<orvik_sha512_update>::call,
-    orvik_thunk<orvik_sha384_digest>::call,
-};
+const orvik_hash orvik_sha384 =
+    orvik_hash_descriptor<orvik_sha384_init, orvik_sha512_update, orvik_sha384_digest>("sha384", ORVIK_SHA384_DIGEST_SIZE, ORVIK_SHA512_BLOCK_SIZE);
 
-const orvik_hash orvik_sha512 = {
-    "sha512",          sizeof(orvik_sha512_ctx), ORVIK_SHA512_DIGEST_SIZE, ORVIK_SHA512_BLOCK_SIZE,
-    orvik_thunk<orvik_sha512_init>::call, orvik_thunk<orvik_sha512_update>::call,
-    orvik_thunk<orvik_sha512_digest>::call,
-};
+const orvik_hash orvik_sha512 =
+    orvik_hash_descriptor<orvik_sha512_init, orvik_sha512_update, orvik_sha512_digest>("sha512", ORVIK_SHA512_DIGEST_SIZE, ORVIK_SHA512_BLOCK_SIZE);

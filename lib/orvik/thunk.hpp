@@ -9,6 +9,7 @@ struct orvik_thunk;
 
 template <typename Ctx, typename R, typename... Args, R (*F)(Ctx *, Args...)>
 struct orvik_thunk<F> {
+  using context = Ctx;
   static R call(void *ctx, Args... args) { return F(static_cast<Ctx *>(ctx), args...); }
 };
 

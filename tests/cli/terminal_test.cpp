@@ -69,32 +69,31 @@ std::vector<Case> cases() {
   return v;
 }
 
-// The case run with standard output on a file, as the reference.
-tool_result on_file(const Case &c, const std::vector<std::string> &env = {}) {
-  std::string path = testing::TempDir() + "terminal_out_XXXXXX";
-  int fd = mkstemp(path.data());
-  close(fd);
-  tool_call call;
-  call.program = c.program;
-  call.args = c.args;
-  call.input = c.input;
-  call.stdout_path = path;
-  call.env = env;
-  tool_result r = run_tool(call);
-  r.out = read_file_bytes(path);
-  std::remove(path.c_str());
-  return r;
-}
-
-tool_result through(const Case &c, bool tty, const std::vector<std::string> &env) {
+// The case run with standard output on a terminal, or through a pipe, or
+// on a file (the reference) when tty is false and no pipe is wanted.
+tool_result run_case(const Case &c, bool tty, bool on_file, const std::vector<std::string> &env = {}) {
+  std::string path;
   tool_call call;
   call.program = c.program;
   call.args = c.args;
   call.input = c.input;
   call.stdout_tty = tty;
   call.env = env;
-  return run_tool(call);
+  if (on_file) {
+    path = testing::TempDir() + "terminal_out_XXXXXX";
+    close(mkstemp(path.data()));
+    call.stdout_path = path;
+  }
+  tool_result r = run_tool(call);
+  if (on_file) {
+    r.out = read_file_bytes(path);
+    std::remove(path.c_str());
+  }
+  return r;
 }
+
+tool_result on_file(const Case &c) { return run_case(c, false, true); }
+tool_result through(const Case &c, bool tty, const std::vector<std::string> &env) { return run_case(c, tty, false, env); }
 
 void expect_same(const tool_result &got, const tool_result &want, const std::string &what) {
   EXPECT_EQ(got.out, want.out) << what;
