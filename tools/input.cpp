@@ -150,31 +150,6 @@ inline void check_coded_data(int ok) {
 
 inline bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 
-// sexp_get_string_length for the commonest string of the canonical syntax,
-// "n:" and its bytes, when the character layer's window holds the rest of
-// the digits, the colon, the bytes and the byte after them: all are taken
-// from the window as the one-byte path would take them, and the byte after
-// becomes current. False, having taken nothing, in every other case (a
-// string sexp_scan_verbatim does not find whole, a buffer that must grow
-// and cannot).
-inline bool get_verbatim_buffered(sexp_input *input, orvik_buffer *string) {
-  const stdio_read_window w = sexp_input_window(input);
-  uint32_t length;
-  const uint8_t *p = sexp_scan_verbatim(input->c, w.begin, w.end, &length);
-  // The byte after the string must be there too.
-  if (!p || static_cast<size_t>(w.end - p) == length) return false;
-  // The one-byte path grows the buffer to the same size, by doubling.
-  if (string->alloc < length && !orvik_buffer_grow(string, length)) return false;
-  if (length <= 16 && string->alloc >= 16 && w.end - p >= 16)
-    std::memcpy(string->contents, p, 16);
-  else if (length)
-    std::memcpy(string->contents, p, length);
-  string->size = length;
-  input->ctype = SEXP_NORMAL_CHAR;
-  input->c = p[length];
-  sexp_input_take(input, p + length + 1 - w.begin);
-  return true;
-}
 
 // A decoded character of the open region; the slow half of sexp_get_char.
 void get_coded_char(sexp_input *input);
@@ -511,7 +486,7 @@ void sexp_input_end_coding(sexp_input *input) {
 void sexp_get_string_length(sexp_input *input, sexp_mode mode, orvik_buffer *string) {
   orvik_buffer_reset(string);
   input->token = SEXP_STRING;
-  if (get_verbatim_buffered(input, string)) return;
+  if (sexp_get_verbatim_buffered(input, string)) return;
 
   assert(input->ctype == SEXP_NORMAL_CHAR && is_digit(input->c));
   uint32_t length = input->c - '0';

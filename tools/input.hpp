@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "misc.hpp"
 #include "orvik/armor.hpp"
@@ -91,6 +92,35 @@ inline const uint8_t *sexp_scan_verbatim(uint8_t digit, const uint8_t *p, const 
   if (p == end || *p != ':' || static_cast<size_t>(end - p - 1) < n) return nullptr;
   *length = n;
   return p + 1;
+}
+
+// sexp_get_token for the commonest string of the canonical syntax, "n:"
+// and its bytes, when the current character is its first digit and the
+// window holds the rest of the digits, the colon, the bytes and the byte
+// after them: all are taken as the one-byte path would take them, into
+// `string` (emptied first, and grown as reading it byte by byte would grow
+// it), and the byte after becomes current. False, having taken nothing,
+// in every other case (a string sexp_scan_verbatim does not find whole, a
+// buffer that must grow and cannot).
+inline bool sexp_get_verbatim_buffered(sexp_input *input, orvik_buffer *string) {
+  orvik_buffer_reset(string);
+  const stdio_read_window w = sexp_input_window(input);
+  uint32_t length;
+  const uint8_t *p = sexp_scan_verbatim(input->c, w.begin, w.end, &length);
+  // The byte after the string must be there too.
+  if (!p || static_cast<size_t>(w.end - p) == length) return false;
+  // The one-byte path grows the buffer to the same size, by doubling.
+  if (string->alloc < length && !orvik_buffer_grow(string, length)) return false;
+  if (length <= 16 && string->alloc >= 16 && w.end - p >= 16)
+    std::memcpy(string->contents, p, 16);
+  else if (length)
+    std::memcpy(string->contents, p, length);
+  string->size = length;
+  input->token = SEXP_STRING;
+  input->ctype = SEXP_NORMAL_CHAR;
+  input->c = p[length];
+  sexp_input_take(input, p + length + 1 - w.begin);
+  return true;
 }
 
 // Reads one token at the current character into input->token; a string's or

@@ -12,6 +12,7 @@
 #include "orvik/base64.hpp"
 #include "orvik/buffer.hpp"
 #include "orvik/hash.hpp"
+#include "stdio_window.hpp"
 
 struct sexp_output {
   FILE *f;
@@ -41,6 +42,19 @@ void sexp_output_hash_init(sexp_output *output, const orvik_hash *hash, void *ct
 // the stream, wrapped at the width), else into the hash, else to the stream.
 // A failed write ends the run with "Write failed: ...".
 void sexp_put_char(sexp_output *output, uint8_t c);
+// sexp_put_char where the byte goes to the stream and its buffer has room,
+// stored there in line; else the routed call.
+inline void sexp_put_plain_char(sexp_output *output, uint8_t c) {
+  uint8_t *p;
+  if (output->coding || output->hash || !stdio_write_reserve(output->f, 1, &p)) {
+    sexp_put_char(output, c);
+    return;
+  }
+  *p = c;
+  stdio_write_commit(output->f, 1);
+  output->pos++;
+  output->soft_newline = 0;
+}
 // sexp_put_char on each byte in order.
 void sexp_put_data(sexp_output *output, uint32_t length, const uint8_t *data);
 // A line feed and indent spaces, straight to the stream; when a soft break

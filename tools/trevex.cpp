@@ -206,7 +206,7 @@ static void put_element_start(sexp_compound_token *token, sexp_output *output, s
       }
       break;
     case SEXP_LIST_START:
-      sexp_put_char(output, '(');
+      sexp_put_plain_char(output, '(');
       break;
     case SEXP_LIST_END:
       die(msg_unmatched_end_of_list);
@@ -255,7 +255,7 @@ static void convert_item(conv_stack *stack, sexp_parser *parser, sexp_compound_t
       }
       sexp_parse(parser, token);
       if (token->type != SEXP_LIST_END) break;
-      sexp_put_char(output, ')');
+      sexp_put_plain_char(output, ')');
       depth--;
       if (advanced) stack->size--;
     }
@@ -269,7 +269,7 @@ static void convert_item(conv_stack *stack, sexp_parser *parser, sexp_compound_t
           list.item = 1;
         }
       } else if (list.item == 1) {
-        sexp_put_char(output, ' ');
+        sexp_put_plain_char(output, ' ');
         list.indent = output->pos;
       } else {
         sexp_put_newline(output, list.indent);
