@@ -74,32 +74,8 @@ void sexp_parse_init(sexp_parser *parser, sexp_input *input, sexp_mode mode) {
   parser->transport = 0;
 }
 
-namespace {
-
-// The elements of the canonical syntax that the input's window holds whole
-// with the byte after them, taken without the token reader's dispatch: a
-// list start or end and a verbatim string, exactly as sexp_get_token reads
-// them. Returns the kind of token read, or SEXP_EOF, having read nothing,
-// for every other element and where the parser has a check to make.
-inline sexp_token get_canonical_buffered(sexp_parser *parser, sexp_compound_token *token) {
-  sexp_input *input = parser->input;
-  if (input->ctype != SEXP_NORMAL_CHAR) return SEXP_EOF;
-  const uint8_t c = input->c;
-  if (c >= '0' && c <= '9') return sexp_get_verbatim_buffered(input, &token->string) ? SEXP_STRING : SEXP_EOF;
-  if (c != '(' && c != ')') return SEXP_EOF;
-  const stdio_read_window w = sexp_input_window(input);
-  if (w.begin == w.end) return SEXP_EOF;
-  input->token = c == '(' ? SEXP_LIST_START : SEXP_LIST_END;
-  input->c = *w.begin;
-  sexp_input_take(input, 1);
-  return input->token;
-}
-
-}  // namespace
-
 void sexp_parse(sexp_parser *parser, sexp_compound_token *token) {
-  if (get_canonical_buffered(parser, token) == SEXP_EOF)
-    sexp_get_token(parser->input, effective_mode(parser), &token->string);
+  sexp_get_token(parser->input, effective_mode(parser), &token->string);
 
   switch (parser->input->token) {
     case SEXP_LIST_END:

@@ -31,4 +31,37 @@ void sexp_parse_init(sexp_parser *parser, sexp_input *input, sexp_mode mode);
 // or SEXP_EOF.
 void sexp_parse(sexp_parser *parser, sexp_compound_token *token);
 
+// sexp_parse for the commonest elements outside a transport region: a list
+// start or end, or a verbatim string, that the input's window holds whole
+// with the byte after it, read exactly as sexp_parse reads them but in
+// line. False, having read nothing, for every other element and wherever
+// the parser has a check to make (the deepest nesting, an unmatched end).
+inline bool sexp_parse_buffered(sexp_parser *parser, sexp_compound_token *token) {
+  sexp_input *input = parser->input;
+  if (parser->transport || input->ctype != SEXP_NORMAL_CHAR) return false;
+  const uint8_t c = input->c;
+  if (c >= '0' && c <= '9') {
+    if (!sexp_get_verbatim_buffered(input, &token->string)) return false;
+    token->type = SEXP_STRING;
+    return true;
+  }
+  if (c == '(') {
+    if (parser->level == UINT32_MAX) return false;
+  } else if (c != ')' || parser->level == 1) {
+    return false;
+  }
+  const stdio_read_window w = sexp_input_window(input);
+  if (w.begin == w.end) return false;
+  input->c = *w.begin;
+  sexp_input_take(input, 1);
+  if (c == '(') {
+    parser->level++;
+    input->token = token->type = SEXP_LIST_START;
+  } else {
+    parser->level--;
+    input->token = token->type = SEXP_LIST_END;
+  }
+  return true;
+}
+
 #endif

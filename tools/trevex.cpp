@@ -253,7 +253,7 @@ static void convert_item(conv_stack *stack, sexp_parser *parser, sexp_compound_t
         sexp_copy_canonical_run(parser, token, output, &depth);
         if (depth == 0) return;
       }
-      sexp_parse(parser, token);
+      if (!sexp_parse_buffered(parser, token)) sexp_parse(parser, token);
       if (token->type != SEXP_LIST_END) break;
       sexp_put_plain_char(output, ')');
       depth--;
