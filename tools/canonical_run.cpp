@@ -114,11 +114,18 @@ inline bool room_for(orvik_buffer *buffer, size_t size) {
     // the window must show; 16 bytes are tested at once while the window
     // has them.
     const uint8_t *q = p;
-    for (unsigned mask; end - q >= 16 && (mask = ~sexp_token_char_mask16(q) & 0xffff) == 0;) q += 16;
-    if (end - q >= 16)
-      q += __builtin_ctz(~sexp_token_char_mask16(q));
-    else
-      while (q < end && !(sexp_byte_class[*q] & BYTE_NOT_TOKEN)) q++;
+    for (;;) {
+      if (end - q < 16) {
+        while (q < end && !(sexp_byte_class[*q] & BYTE_NOT_TOKEN)) q++;
+        break;
+      }
+      const unsigned stop = ~sexp_token_char_mask16(q) & 0xffff;
+      if (stop) {
+        q += __builtin_ctz(stop);
+        break;
+      }
+      q += 16;
+    }
     if (q == end) return nullptr;
     *s = {first, p, static_cast<size_t>(q - p)};
     next = q;
@@ -156,60 +163,66 @@ void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, se
     }
     text.put(copied, upto - copied);
   };
+  // Ends the span copied so far before an element that must be converted
+  // (none before the first).
+  auto end_copied = [&](const uint8_t *element) {
+    if (element && (!copied || element > copied)) write_copied(element);
+  };
   for (;;) {
     const uint8_t *next;  // the byte after this element
-    uint64_t d_after = d;
-    uint32_t level_after = level;
-    string_bytes hint{-1, nullptr, 0}, s{-1, nullptr, 0};
-    bool converted = false;  // else the element's text is its canonical form
-    if (c == '(') {
-      if (level == UINT32_MAX) break;  // the parser reports the nesting
+    // Where it begins, or null for the first, which begins with the current
+    // character.
+    const uint8_t *element = p == w.begin ? nullptr : p - 1;
+    if (c == '(' || c == ')') {
+      if (c == '(' ? level == UINT32_MAX : level - 1 == parser->transport) break;
+      // The parser reports the deepest nesting; inside the item the level
+      // is above 1, so a list end is matched, but the one that completes a
+      // transport region's expression is left to the parser, which then
+      // requires the region's end.
       next = p;
-      d_after++;
-      level_after++;
-    } else if (c == ')') {
-      // Inside the item the level is above 1, so the list end is matched;
-      // the one that completes a transport region's expression is left to
-      // the parser, which then requires the region's end.
-      if (level - 1 == parser->transport) break;
-      next = p;
-      d_after--;
-      level_after--;
+      if (next == w.end) break;
+      if (c == '(') {
+        d++;
+        level++;
+      } else {
+        d--;
+        level--;
+      }
     } else if (c == '[') {
       // A hint and its string with nothing between them.
+      string_bytes hint, s;
       const uint8_t *hint_end =
           p < w.end ? string_at(*p, p + 1, w.end, advanced, &token->display, &hint) : nullptr;
       next = hint_end && w.end - hint_end >= 2 && hint_end[0] == ']'
                  ? string_at(hint_end[1], hint_end + 2, w.end, advanced, &token->string, &s)
                  : nullptr;
-      converted = next && !(is_digit(*p) && is_digit(hint_end[1]));
-    } else if (advanced && sexp_is_white(c)) {
-      next = p;
-      while (next < w.end && sexp_is_white(*next)) next++;
-      converted = true;
-    } else {
-      next = string_at(c, p, w.end, advanced, &token->string, &s);
-      converted = !is_digit(c);
-    }
-    // The byte after the element becomes current, so it must be there.
-    if (!next || next == w.end) break;
-    if (converted) {
-      // The span copied so far ends before this element; the first
-      // element begins with the current character, before any span.
-      if (p != w.begin && (!copied || p - 1 > copied)) write_copied(p - 1);
-      if (c == '[') {
+      if (!next || next == w.end) break;
+      if (!(is_digit(*p) && is_digit(hint_end[1]))) {
+        end_copied(element);
         text.put('[');
         text.put_string(hint);
         text.put(']');
         text.put_string(s);
-      } else if (!sexp_is_white(c)) {
-        text.put_string(s);
+        copied = next;
       }
+    } else if (advanced && sexp_is_white(c)) {
+      next = p;
+      while (next < w.end && sexp_is_white(*next)) next++;
+      if (next == w.end) break;
+      end_copied(element);
       copied = next;
+    } else {
+      string_bytes s;
+      next = string_at(c, p, w.end, advanced, &token->string, &s);
+      if (!next || next == w.end) break;
+      if (!is_digit(c)) {
+        end_copied(element);
+        text.put_string(s);
+        copied = next;
+      }
     }
+    // The byte after the element, now current, is in the window.
     taken = next;
-    d = d_after;
-    level = level_after;
     if (d == 0) break;
     c = *next;
     p = next + 1;
