@@ -2,6 +2,7 @@
 // contracts in trevex.hpp. main is thin: parse_options, then trevex_run on
 // standard input and output.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <getopt.h>
 #include <unistd.h>
 
@@ -346,9 +347,23 @@ int trevex_run(conv_run *run, const conv_options *o, FILE *in, FILE *out) {
   return 0;
 }
 
+// Standard input on a regular file is read 64 KiB at a time rather than a
+// block at a time: the same bytes in a sixteenth of the system calls. Only
+// there, because the library gives such a file back its unread part when
+// the process ends (which --once leaves), while what a larger buffer takes
+// from a pipe or a terminal would be lost to whoever reads it next.
+static void buffer_input_file(FILE *in) {
+  struct stat st;
+  // The library takes a size only with a block of the caller's, which
+  // must last until the process has ended and the library let go of it.
+  static char block[size_t{1} << 16];
+  if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode)) std::setvbuf(in, block, _IOFBF, sizeof block);
+}
+
 int trevex_main(int argc, char **argv) {
   conv_options o;
   parse_options(&o, argc, argv);
+  buffer_input_file(stdin);
   conv_run run;
   conv_run_init(&run);
   int status = trevex_run(&run, &o, stdin, stdout);

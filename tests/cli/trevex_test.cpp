@@ -142,6 +142,56 @@ TEST(TrevexOnce, ReadsOneTokenPastTheFirstItem) {
   for (const Case &c : cases) check(c);
 }
 
+// With --once on a file, whoever reads standard input next finds the rest
+// of it: the input the item did not need is given back, however far ahead
+// it was read (the expressions fill several of the buffers it is read in).
+TEST(TrevexOnce, LeavesTheRestOfAFileToTheNextReader) {
+  std::string plain;
+  for (int i = 0; i < 5000; i++) plain += "(item " + std::to_string(i) + " |YWJjZGVm| 3:xyz)\n";
+  // After the item its next token is read, and the character after it: the
+  // "(" and the "i" of a list, or the "{" of a region and the "KD" and "E"
+  // that decode to its "(" and its "1".
+  const std::string region_first = "{KDE6YSk=} " + plain;
+  const struct {
+    const std::string &items;
+    size_t read_after;
+  } rests[] = {{plain, 2}, {region_first, 4}};
+  for (const auto &rest_case : rests)
+  for (const std::string &first : {std::string("(a (b c) d)"), std::string("{KDE6YSgxOmIxOmMpMTpkKQ==}"),
+                                   std::string("(") + std::string(70000, 'x') + ")"}) {
+    const std::string &items = rest_case.items;
+    SCOPED_TRACE(first.substr(0, 20) + " then " + items.substr(0, 12));
+    std::string path = testing::TempDir() + "trevex_once_XXXXXX";
+    int fd = mkstemp(path.data());
+    ASSERT_GE(fd, 0);
+    const std::string input = first + " " + items;
+    ASSERT_EQ(write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    lseek(fd, 0, SEEK_SET);
+    std::vector<std::string> words = tool_command("trevex", {"--once", "-s", "canonical"});
+    std::vector<char *> argv;
+    for (auto &w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(fd, 0);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string rest;
+    char buf[65536];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) rest.append(buf, n);
+    EXPECT_TRUE(rest == items.substr(rest_case.read_after))
+        << rest.size() << " bytes left, beginning " << rest.substr(0, 40);
+    close(fd);
+    std::remove(path.c_str());
+  }
+}
+
 TEST(TrevexHash, Fingerprints) {
   const std::string sha1_ab = "1ed4d7f588563c22c1e18d176214f89bbbc2b183\n";  // (1:a1:b)
   const std::string sha1_empty = "da39a3ee5e6b4b0d3255bfef95601890afd80709\n";
