@@ -237,6 +237,15 @@ TEST(ReaderRuns, CodedStrings) {
     s.memory = 200;
     expect_same(s, input, "coded, memory limit, " + input.substr(0, 40), {1, 3, 100000});
   }
+  // Texts longer than the reader decodes ahead in one step, arriving in
+  // reads longer than that, so that a step ends inside a window: a run of
+  // the string is decoded ahead while the window still holds more of it.
+  std::string huge_hex, huge_b64;
+  for (int i = 0; i < 20000; i++) huge_hex += "0123456789abcdef"[i % 16];
+  for (int i = 0; i < 20000; i++) huge_b64 += "QUJD"[i % 4];
+  for (const std::string &input : {"(#" + huge_hex + "# x)", "(|" + huge_b64 + "| x)",
+                                   "(#" + huge_hex.substr(0, 9000) + "g" + huge_hex.substr(9000) + "# x)"})
+    expect_same({"canonical"}, input, "long coded " + input.substr(0, 20), {4097, 5000, 8192, 100000});
 }
 
 TEST(ReaderRuns, TokensAroundSixteenBytes) {

@@ -330,6 +330,12 @@ void get_coded_string(sexp_input *input, orvik_buffer *string, const orvik_armor
     advance(input);
     if (input->ctype != SEXP_NORMAL_CHAR) break;
     push(input, string);
+    // That step may have decoded the stream's next block ahead: its bytes
+    // come before the text the window still holds, and a failure after
+    // them ends the string.
+    push_run(string, input->decoded + input->decoded_pos, input->decoded_end - input->decoded_pos);
+    input->decoded_pos = input->decoded_end;
+    if (input->decoded_invalid) check_coded_data(0);
   }
   sexp_input_end_coding(input);
   advance(input);
