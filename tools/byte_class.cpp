@@ -11,7 +11,6 @@ const std::array<uint8_t, 256> sexp_byte_class = [] {
     if (c == '"' || c == '\\') t[c] |= BYTE_QUOTE_SPECIAL;
     if (c >= 0x7f || (c < 0x20 && !sexp_escape_names[c])) t[c] |= BYTE_NOT_QUOTABLE;
     if (c < 0x20 || c == '"' || c == '\\') t[c] |= BYTE_ESCAPED;
-    if (c == '(' || c == ')' || c == '[' || c == ':' || (c >= '0' && c <= '9')) t[c] |= BYTE_CANONICAL;
   }
   return t;
 }();

@@ -24,6 +24,9 @@ inline constexpr std::array<uint8_t, 32> sexp_escape_names = [] {
   return t;
 }();
 
+// The digits that make up a length prefix.
+constexpr bool sexp_is_digit(unsigned c) { return c >= '0' && c <= '9'; }
+
 // The white space that separates tokens.
 constexpr bool sexp_is_white(unsigned c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -34,7 +37,6 @@ enum : uint8_t {
   BYTE_QUOTE_SPECIAL = 4,  // the double quote and the backslash, which a quoted string reads specially
   BYTE_NOT_QUOTABLE = 8,   // rules out the quoted form: 0x7F and above, control codes without an escape letter
   BYTE_ESCAPED = 16,       // written with a backslash in the quoted form
-  BYTE_CANONICAL = 32,     // begins an element of the canonical syntax, or is the colon of a length
 };
 
 // The class bits of every byte value; complete before any dynamic

@@ -3,11 +3,10 @@
 
 #include <cstring>
 
+#include "byte_class.hpp"
 #include "input.hpp"
 
 namespace {
-
-inline bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 // A string's bytes as the window shows them: an optional first byte, held
 // apart because the current character is not in the window, then a span.
@@ -93,7 +92,7 @@ inline bool room_for(orvik_buffer *buffer, size_t size) {
 [[gnu::always_inline]] inline const uint8_t *string_at(uint8_t first, const uint8_t *p, const uint8_t *end, bool advanced, orvik_buffer *buffer,
                          string_bytes *s) {
   const uint8_t *next;
-  if (is_digit(first)) {
+  if (sexp_is_digit(first)) {
     uint32_t length;
     const uint8_t *body = sexp_scan_verbatim(first, p, end, &length);
     if (!body) return nullptr;
@@ -197,7 +196,7 @@ void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, se
                  ? string_at(hint_end[1], hint_end + 2, w.end, advanced, &token->string, &s)
                  : nullptr;
       if (!next || next == w.end) break;
-      if (!(is_digit(*p) && is_digit(hint_end[1]))) {
+      if (!(sexp_is_digit(*p) && sexp_is_digit(hint_end[1]))) {
         end_copied(element);
         text.put('[');
         text.put_string(hint);
@@ -215,7 +214,7 @@ void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, se
       string_bytes s;
       next = string_at(c, p, w.end, advanced, &token->string, &s);
       if (!next || next == w.end) break;
-      if (!is_digit(c)) {
+      if (!sexp_is_digit(c)) {
         end_copied(element);
         text.put_string(s);
         copied = next;

@@ -1,18 +1,19 @@
-// Canonical runs: a stretch of input in the canonical syntax, copied to
-// canonical output as it stands.
+// Canonical runs: a stretch of input written in the canonical form a run
+// at a time.
 //
 // The canonical form of an element read in the canonical syntax is its own
 // text: "(", ")", "n:" and its bytes, "[n:hint]n:string". So where the
 // input's window (stdio_window.hpp) holds such elements whole, the
 // converter can check them there and hand their text to the writer in one
 // piece (to the stream, a transport region's encoder or the hash alike),
-// rather than read, parse and write them one token at a time.
+// rather than read, parse and write them one token at a time. Where the
+// advanced syntax is read, white space, bare tokens and quoted strings
+// without escapes are converted on the way.
 #ifndef TOOLS_CANONICAL_RUN_HPP
 #define TOOLS_CANONICAL_RUN_HPP
 
 #include <cstdint>
 
-#include "byte_class.hpp"
 #include "input.hpp"
 #include "output.hpp"
 #include "parse.hpp"
@@ -26,11 +27,12 @@
 // opened and closed, and the token's buffers are grown as reading each
 // string would grow them, so that everything after the run happens as if
 // sexp_parse and the writer had taken it element by element. Takes nothing
-// where the first element is not such a one (white space, the advanced
-// syntax, a region, the end of the window), or when an element would need
-// a check that only the parser makes (the deepest nesting, the end of a
-// transport region's expression, a buffer that cannot grow). Inside a
-// transport region of the input the window is that of its decoded bytes.
+// where the first element is not such a one (a comment, an escaped quoted
+// string, a coded string, a region's start, the end of the window), or
+// when an element would need a check that only the parser makes (the
+// deepest nesting, the end of a transport region's expression, a buffer
+// that cannot grow). Inside a transport region of the input the window is
+// that of its decoded bytes, and only the canonical syntax is taken.
 void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
                              uint64_t *depth);
 

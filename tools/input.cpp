@@ -148,9 +148,6 @@ inline void check_coded_data(int ok) {
   if (!ok) die("Invalid coded data.\n");
 }
 
-inline bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
-
-
 // A decoded character of the open region; the slow half of sexp_get_char.
 void get_coded_char(sexp_input *input);
 
@@ -303,39 +300,20 @@ void get_coded_string_length(sexp_input *input, uint32_t length, orvik_buffer *s
 
 // "#...#" and "|...|": every decoded byte up to the terminator. Called on
 // the marker, which is also the terminator; leaves the byte after it
-// current. The raw characters that the stream holds at once, up to the
-// terminator, are decoded a block at a time, exactly as one at a time: the
-// codec takes them in the same order and reports an invalid one after the
-// bytes before it are appended. The character after such a run (the
-// terminator, or the first of the stream's next block) takes the one-byte
-// path.
+// current. The character layer decodes the text the stream holds a block
+// at a time (fill_decoded): the block's first byte comes as the current
+// character, the rest is appended at once, and an invalid character is
+// reported by the next step, after the bytes before it.
 void get_coded_string(sexp_input *input, orvik_buffer *string, const orvik_armor *coding) {
   sexp_input_start_coding(input, coding, input->c);
-  FILE *f = input->f;
   // End of input cannot end this loop: inside a region it is fatal.
   for (;;) {
-    stdio_read_window w = stdio_readable(f);
-    const uint8_t *end = static_cast<const uint8_t *>(std::memchr(w.begin, input->terminator, w.end - w.begin));
-    if (!end) end = w.end;
-    for (const uint8_t *p = w.begin; p < end;) {
-      uint8_t decoded[256];
-      uint32_t chars = static_cast<uint32_t>(std::min<size_t>(end - p, sizeof decoded));
-      uint32_t done = sizeof decoded;
-      int ok = coding->decode_update(&input->state, &done, decoded, chars, p);
-      push_run(string, decoded, done);
-      check_coded_data(ok);
-      p += chars;
-    }
-    stdio_read_take(f, end - w.begin);
     advance(input);
     if (input->ctype != SEXP_NORMAL_CHAR) break;
     push(input, string);
-    // That step may have decoded the stream's next block ahead: its bytes
-    // come before the text the window still holds, and a failure after
-    // them ends the string.
+    // The rest of the block that step decoded, at once.
     push_run(string, input->decoded + input->decoded_pos, input->decoded_end - input->decoded_pos);
     input->decoded_pos = input->decoded_end;
-    if (input->decoded_invalid) check_coded_data(0);
   }
   sexp_input_end_coding(input);
   advance(input);
@@ -494,13 +472,13 @@ void sexp_get_string_length(sexp_input *input, sexp_mode mode, orvik_buffer *str
   input->token = SEXP_STRING;
   if (sexp_get_verbatim_buffered(input, string)) return;
 
-  assert(input->ctype == SEXP_NORMAL_CHAR && is_digit(input->c));
+  assert(input->ctype == SEXP_NORMAL_CHAR && sexp_is_digit(input->c));
   uint32_t length = input->c - '0';
   // A length has no leading zero: after "0" the marker must follow.
   if (length == 0) {
     advance_required(input);
   } else {
-    for (uint8_t c; is_digit(c = advance_required(input));) {
+    for (uint8_t c; sexp_is_digit(c = advance_required(input));) {
       uint32_t digit = c - '0';
       if (length > (UINT32_MAX - digit) / 10) die("String length too large.\n");
       length = length * 10 + digit;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byte_class.hpp"
 #include "misc.hpp"
 #include "orvik/armor.hpp"
 #include "orvik/base16.hpp"
@@ -22,15 +23,18 @@ enum sexp_char_type {
   SEXP_END_CHAR = 2,     // c holds the open region's terminator, undecoded
 };
 
+// The state of a region's decoder, of either codec.
+union sexp_decode_state {
+  base64_decode_ctx base64;
+  base16_decode_ctx hex;
+};
+
 struct sexp_input {
   FILE *f;
   sexp_char_type ctype;
   uint8_t c;
   const orvik_armor *coding;  // codec of the open region, or null
-  union {
-    base64_decode_ctx base64;
-    base16_decode_ctx hex;
-  } state;
+  sexp_decode_state state;
   uint8_t terminator;
   sexp_token token;  // kind of the token read last
   // Inside a region: bytes decoded ahead of the current character, handed
@@ -43,10 +47,7 @@ struct sexp_input {
   // stream's window since it last read from its file (0 once anything else
   // is read), and the codec's state before them.
   uint32_t decoded_chars;
-  union {
-    base64_decode_ctx base64;
-    base16_decode_ctx hex;
-  } decoded_from;
+  sexp_decode_state decoded_from;
 };
 
 // Sets the stream and reads nothing: call sexp_get_char before the first token.
@@ -85,7 +86,7 @@ inline const uint8_t *sexp_scan_verbatim(uint8_t digit, const uint8_t *p, const 
   uint32_t n = digit - '0';
   // After "0" the colon must follow; nine digits cannot overflow.
   if (n != 0)
-    for (const uint8_t *last = p + 8; p < end && *p >= '0' && *p <= '9'; p++) {
+    for (const uint8_t *last = p + 8; p < end && sexp_is_digit(*p); p++) {
       if (p == last) return nullptr;
       n = n * 10 + (*p - '0');
     }

@@ -40,7 +40,7 @@ inline bool sexp_parse_buffered(sexp_parser *parser, sexp_compound_token *token)
   sexp_input *input = parser->input;
   if (parser->transport || input->ctype != SEXP_NORMAL_CHAR) return false;
   const uint8_t c = input->c;
-  if (c >= '0' && c <= '9') {
+  if (sexp_is_digit(c)) {
     if (!sexp_get_verbatim_buffered(input, &token->string)) return false;
     token->type = SEXP_STRING;
     return true;

@@ -12,11 +12,11 @@
 //   stdio_read_untake gives back bytes taken from the window it still
 //   holds.
 // - stdio_writable (or stdio_write_reserve, for a given size) shows the
-//   room that the next putc calls fill without
-//   calling into the library (never on a line-buffered or unbuffered
-//   stream, whose every putc goes through the library so that it can flush
-//   at a line feed or at once); storing n bytes there and committing them
-//   with stdio_write_commit is exactly n putc calls. The room may be none.
+//   room that the next putc calls fill without calling into the library
+//   (never on a line-buffered or unbuffered stream, whose every putc goes
+//   through the library so that it can flush at a line feed or at once);
+//   storing n bytes there and committing them with stdio_write_commit is
+//   exactly n putc calls. The room may be none.
 // - stdio_write writes a run as n putc calls would: the same bytes reach the
 //   stream before the same failure. Where a mode is not served exactly by
 //   the buffer (a line-buffered stream), it uses the library's own fwrite,
@@ -91,34 +91,32 @@ inline void stdio_read_untake(FILE *f, size_t n) {
 #endif
 }
 
-inline stdio_write_window stdio_writable(FILE *f) {
+// The write position and the room after it, negative where none: putc
+// stores there while the position is below the end of the writable area.
+// On a line-buffered or unbuffered stream that end stays at the start of
+// the buffer while the position runs ahead of it, so there the room is
+// never positive, as it must not be.
+inline ptrdiff_t stdio_write_room(FILE *f, uint8_t **at) {
 #if STDIO_WINDOW_KNOWN
-  // putc stores here while the write position is below the end of the
-  // writable area. On a line-buffered or unbuffered stream that end stays
-  // at the start of the buffer while the position runs ahead of it, so the
-  // test fails there for every byte, as it must.
-  const ptrdiff_t room = f->_IO_write_end - f->_IO_write_ptr;
-  return {reinterpret_cast<uint8_t *>(f->_IO_write_ptr), room > 0 ? static_cast<size_t>(room) : 0};
+  *at = reinterpret_cast<uint8_t *>(f->_IO_write_ptr);
+  return f->_IO_write_end - f->_IO_write_ptr;
 #else
   (void)f;
-  return {nullptr, 0};
+  *at = nullptr;
+  return 0;
 #endif
 }
 
+inline stdio_write_window stdio_writable(FILE *f) {
+  uint8_t *at;
+  const ptrdiff_t room = stdio_write_room(f, &at);
+  return {at, room > 0 ? static_cast<size_t>(room) : 0};
+}
+
 // True, with the write position in *at, when the room holds at least n
-// bytes: one signed comparison, which also finds no room where the
-// position has run ahead of the end.
+// bytes: one signed comparison.
 inline bool stdio_write_reserve(FILE *f, size_t n, uint8_t **at) {
-#if STDIO_WINDOW_KNOWN
-  const ptrdiff_t room = f->_IO_write_end - f->_IO_write_ptr;
-  *at = reinterpret_cast<uint8_t *>(f->_IO_write_ptr);
-  return room >= static_cast<ptrdiff_t>(n);
-#else
-  (void)f;
-  (void)n;
-  *at = nullptr;
-  return false;
-#endif
+  return stdio_write_room(f, at) >= static_cast<ptrdiff_t>(n);
 }
 
 // n must not exceed the size of the room stdio_writable or
