@@ -246,8 +246,8 @@ static void convert_item(conv_stack *stack, sexp_parser *parser, sexp_compound_t
       if (advanced) conv_stack_push(stack, indent);
     }
     // Find the next element, closing the lists that end before it. In
-    // the canonical form, whatever canonical input the stream holds whole
-    // is copied through in one step first.
+    // the canonical form, whatever run of elements the input's window
+    // holds whole is written in one step first (canonical_run.hpp).
     for (;;) {
       if (depth == 0) return;
       if (!advanced && sexp_canonical_run_ahead(parser)) {
