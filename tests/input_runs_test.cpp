@@ -365,4 +365,62 @@ TEST(ReaderRuns, TransportRegionsDecodedInBlocks) {
   expect_same_whatever_happens("transport", inputs, wrapped, 97, {1, 3, 16, 100, 4097, 100000});
 }
 
+// Canonical input laid out in the advanced syntax as runs of whole
+// elements: strings in every form the advanced syntax gives them (the runs
+// take tokens and quoted strings without escapes, the writer the rest),
+// display hints, sizes around the 32 bytes copied at once, nesting deeper
+// than the layout's first frames, indentation deeper than a prepared line
+// and than the run's stage, comments and advanced elements among them, and
+// a transport region; with a read error after every few bytes and with
+// little memory, against the same conversion one byte at a time.
+TEST(ReaderRuns, CanonicalInputLaidOutInRuns) {
+  const std::string nul(1, '\0');
+  std::string forms = "(5:token(4:with6:spaces[4:hint]1:v[3:a b]3:c d)0:1:7(2:a\n2:q\"3:" + nul + "\xff\x01)";
+  for (size_t length : {15, 16, 17, 31, 32, 33, 34, 100}) {
+    forms += std::to_string(length) + ":" + std::string(length, 't');
+    forms += std::to_string(length) + ":" + std::string(length - 1, 'q') + " ";
+  }
+  forms += "[1:\x80]1:x[2:ok]4:" + nul + "abc)";
+  std::string deep = "(4:root";
+  for (int i = 0; i < 70; i++) deep += "(1:a1:b";
+  deep += std::string(70, ')') + ")";
+  // Each list's later elements are indented to its second element, which
+  // a long first element pushes far to the right.
+  std::string indented = "(";
+  for (size_t length : {50, 60, 3000, 3000, 3000}) indented += std::to_string(length) + ":" + std::string(length, 'w') + "(";
+  indented += "1:a1:b1:c" + std::string(6, ')');
+  // More text than the run's stage holds, in strings of every short size.
+  std::string many = "(";
+  for (int i = 0; i < 3000; i++) many += std::to_string(1 + i % 40) + ":" + std::string(1 + i % 40, 'm');
+  many += ")";
+  const std::vector<std::string> inputs = {
+      forms,
+      deep,
+      indented,
+      many,
+      forms + deep + "(1:a)(1:b)",
+      "(1:a;c\n1:b 1:c)(;lead\n1:x1:y)",  // comments, and white space
+      "(1:a x \"q\" 1:b)",                // advanced elements among them
+      "(1:a{KDE6Yik=}1:c)",                 // a transport region among them
+      transport_of(forms, 0),
+      "(3:abc)1:)",  // an item ends, then a string and an unmatched end
+      "(1:a(1:b",    // the end of input inside lists
+      "([3:abc]3:def)([3:abc]x)([3:abc)",
+  };
+  for (const std::string &input : inputs)
+    for (const char *syntax : {"advanced", "hex"}) {
+      expect_same({syntax}, input, std::string("laid out ") + input.substr(0, 40), {1, 2, 5, 16, 33, 100, 100000});
+      expect_same({syntax, true}, input, "laid out, once, " + input.substr(0, 40), {3, 100000});
+    }
+  const std::string long_input = forms + deep;
+  for (size_t at = 0; at <= long_input.size(); at += 7) {
+    run_setup failing;
+    failing.fail_at = at;
+    expect_same(failing, long_input, "laid out, read error at " + std::to_string(at), {1, 7, 100000});
+  }
+  run_setup limited;
+  limited.memory = 200;
+  expect_same(limited, forms + "300:" + std::string(300, 'm') + ")", "laid out, memory limit");
+}
+
 }  // namespace

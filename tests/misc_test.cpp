@@ -46,6 +46,31 @@ TEST(TokenChars, ExactlyTheSeventyCharacters) {
   }
 }
 
+// The class of a string computed 16 bytes at a time agrees with the
+// table, byte by byte: every byte value at every place of strings of 1 to
+// 40 bytes, read with and without bytes to spare after them, among token
+// characters and among others.
+TEST(TokenChars, StringClassAgreesWithTheTable) {
+  constexpr uint8_t form_bits = BYTE_NOT_TOKEN | BYTE_NOT_QUOTABLE | BYTE_ESCAPED;
+  for (size_t size = 1; size <= 40; size += 3)
+    for (size_t at = 0; at < size; at += 5)
+      for (int c = 0; c < 256; c++)
+        for (uint8_t fill : {uint8_t{'a'}, uint8_t{' '}, uint8_t{'\\'}}) {
+          uint8_t bytes[64];
+          std::memset(bytes, fill, sizeof bytes);
+          bytes[at] = static_cast<uint8_t>(c);
+          // A byte past the string that would change its class.
+          bytes[size] = 0x01;
+          uint8_t expected = sexp_is_digit(bytes[0]) ? BYTE_NOT_TOKEN : 0;
+          for (size_t i = 0; i < size; i++) expected |= sexp_byte_class[bytes[i]];
+          expected &= form_bits;
+          for (size_t readable : {size, sizeof bytes})
+            EXPECT_EQ(sexp_string_class(bytes, size, readable), expected)
+                << "byte " << c << " at " << at << " of " << size << ", " << readable << " readable";
+        }
+  EXPECT_EQ(sexp_string_class(nullptr, 0, 0), BYTE_NOT_TOKEN);
+}
+
 struct child_result {
   std::string out, err;
   int status;  // exit status, or 128 + signal number

@@ -1,8 +1,9 @@
 // What the reader and the writer need to know of each byte, in one table
 // for both: whether it may stand in a bare token, whether it separates
 // tokens, and how the quoted form treats it. And which of 16 bytes are
-// token characters, found at once with vector compares where the CPU has
-// them, for the fast paths that take short tokens without a branch per
+// token characters, and the class of a whole string, found 16 bytes at
+// once with vector compares where the CPU has them, for the fast paths
+// that take short tokens and choose a string's form without a branch per
 // byte.
 #ifndef TOOLS_BYTE_CLASS_HPP
 #define TOOLS_BYTE_CLASS_HPP
@@ -68,6 +69,49 @@ inline unsigned sexp_token_char_mask16(const uint8_t *p) {
   for (unsigned i = 0; i < 16; i++) mask |= unsigned{sexp_is_token_char(p[i])} << i;
   return mask;
 #endif
+}
+
+// The bits of sexp_byte_class that choose a string's form in the advanced
+// syntax (BYTE_NOT_TOKEN, BYTE_NOT_QUOTABLE and BYTE_ESCAPED) or'ed over the
+// size bytes at s, the first byte's as a token's first byte: a leading
+// digit would be read back as a length prefix, and an empty string is no
+// token. `readable` bytes may be read at s (at least size): 16 bytes are
+// classified at once while that many may be read, with vector compares
+// where the CPU has them; the bytes past the string do not count.
+[[gnu::always_inline]] inline uint8_t sexp_string_class(const uint8_t *s, size_t size, size_t readable) {
+  constexpr uint8_t form_bits = BYTE_NOT_TOKEN | BYTE_NOT_QUOTABLE | BYTE_ESCAPED;
+  if (size == 0) return BYTE_NOT_TOKEN;
+  uint8_t bits = sexp_is_digit(s[0]) ? BYTE_NOT_TOKEN : 0;
+  size_t i = 0;
+#ifdef __SSE2__
+  // Most strings are short tokens, told apart with one mask.
+  if (size <= 16 && readable >= 16) {
+    const unsigned counted = (2u << (size - 1)) - 1;
+    if ((sexp_token_char_mask16(s) & counted) == counted) return bits;
+  }
+  for (; i < size && readable - i >= 16; i += 16) {
+    const unsigned counted = size - i >= 16 ? 0xffff : (1u << (size - i)) - 1;
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+    // Unsigned compares are a minimum or a maximum and an equality.
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(c, _mm_set1_epi8(0x1f)), c);
+    const __m128i high = _mm_cmpeq_epi8(_mm_max_epu8(c, _mm_set1_epi8(0x7f)), c);
+    // The control codes with an escape letter: 8 to 13 but 11.
+    const __m128i t = _mm_sub_epi8(c, _mm_set1_epi8(8));
+    const __m128i named = _mm_andnot_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(11)),
+                                           _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(5)), t));
+    const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('"')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\\')));
+    const unsigned not_quotable =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(high, _mm_andnot_si128(named, control))));
+    const unsigned escaped = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, special)));
+    if ((sexp_token_char_mask16(s + i) & counted) != counted) bits |= BYTE_NOT_TOKEN;
+    if (not_quotable & counted) bits |= BYTE_NOT_QUOTABLE;
+    if (escaped & counted) bits |= BYTE_ESCAPED;
+  }
+#else
+  (void)readable;
+#endif
+  for (; i < size; i++) bits |= sexp_byte_class[s[i]];
+  return bits & form_bits;
 }
 
 #endif

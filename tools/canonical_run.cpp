@@ -5,6 +5,7 @@
 
 #include "byte_class.hpp"
 #include "input.hpp"
+#include "run_text.hpp"
 
 namespace {
 
@@ -17,73 +18,26 @@ struct string_bytes {
   size_t size() const { return (first >= 0) + span_size; }
 };
 
-// The canonical text of the run so far, handed to the writer a stage-full
-// at a time and at the end. Every byte put here comes from the window,
-// which ends at `readable`: a short piece is copied as 16 bytes at once
-// where the window and the stage both have them, the bytes past it landing
-// where the next piece goes.
-struct run_text {
-  sexp_output *output;
-  const uint8_t *readable;
-  size_t size;
-  uint8_t bytes[8192];  // left uninitialised: only bytes[0, size) are read
-
-  run_text(sexp_output *o, const uint8_t *end) : output(o), readable(end), size(0) {}
-
-  void flush() {
-    sexp_put_data(output, static_cast<uint32_t>(size), bytes);
-    size = 0;
+// The verbatim form of a string: its length, a colon and its bytes.
+[[gnu::always_inline]] inline void put_verbatim(run_text *text, const string_bytes &s) {
+  size_t n = s.size();
+  if (n < 10 && sizeof text->bytes - text->size >= 2) {
+    text->bytes[text->size] = static_cast<uint8_t>('0' + n);
+    text->bytes[text->size + 1] = ':';
+    text->size += 2;
+  } else {
+    uint8_t digits[11];
+    uint8_t *p = digits + sizeof digits;
+    *--p = ':';
+    do {
+      *--p = static_cast<uint8_t>('0' + n % 10);
+      n /= 10;
+    } while (n);
+    for (; p < digits + sizeof digits; p++) text->put(*p);
   }
-  void put(uint8_t c) {
-    if (size == sizeof bytes) flush();
-    bytes[size++] = c;
-  }
-  void put(const uint8_t *data, size_t n) {
-    if (n <= 16 && readable - data >= 16 && sizeof bytes - size >= 16) {
-      std::memcpy(bytes + size, data, 16);
-      size += n;
-      return;
-    }
-    if (n > sizeof bytes - size) {
-      flush();
-      if (n > sizeof bytes) {
-        sexp_put_data(output, static_cast<uint32_t>(n), data);
-        return;
-      }
-    }
-    std::memcpy(bytes + size, data, n);
-    size += n;
-  }
-  // The verbatim form of a string: its length, a colon and its bytes.
-  [[gnu::always_inline]] void put_string(const string_bytes &s) {
-    size_t n = s.size();
-    if (n < 10 && sizeof bytes - size >= 2) {
-      bytes[size] = static_cast<uint8_t>('0' + n);
-      bytes[size + 1] = ':';
-      size += 2;
-    } else {
-      uint8_t digits[11];
-      uint8_t *p = digits + sizeof digits;
-      *--p = ':';
-      do {
-        *--p = static_cast<uint8_t>('0' + n % 10);
-        n /= 10;
-      } while (n);
-      for (; p < digits + sizeof digits; p++) put(*p);
-    }
-    if (s.first >= 0) put(static_cast<uint8_t>(s.first));
-    put(s.span, s.span_size);
-  }
-};
-
-// Whether the string's bytes fit in `buffer` once it is emptied, as reading
-// the string would empty it, growing it as reading would grow it.
-inline bool room_for(orvik_buffer *buffer, size_t size) {
-  if (buffer->alloc >= size) return true;
-  orvik_buffer_reset(buffer);
-  return orvik_buffer_grow(buffer, size);
+  if (s.first >= 0) text->put(static_cast<uint8_t>(s.first));
+  text->put(s.span, s.span_size);
 }
-
 // A string element that begins with the byte `first` and goes on at p, up
 // to the end of the window: a verbatim string, or where the advanced syntax
 // is read a bare token or a quoted string without escapes. Returns the
@@ -129,7 +83,7 @@ inline bool room_for(orvik_buffer *buffer, size_t size) {
     *s = {first, p, static_cast<size_t>(q - p)};
     next = q;
   }
-  return room_for(buffer, s->size()) ? next : nullptr;
+  return sexp_string_room(buffer, s->size()) ? next : nullptr;
 }
 
 }  // namespace
@@ -199,9 +153,9 @@ void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, se
       if (!(sexp_is_digit(*p) && sexp_is_digit(hint_end[1]))) {
         end_copied(element);
         text.put('[');
-        text.put_string(hint);
+        put_verbatim(&text, hint);
         text.put(']');
-        text.put_string(s);
+        put_verbatim(&text, s);
         copied = next;
       }
     } else if (advanced && sexp_is_white(c)) {
@@ -216,7 +170,7 @@ void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, se
       if (!next || next == w.end) break;
       if (!sexp_is_digit(c)) {
         end_copied(element);
-        text.put_string(s);
+        put_verbatim(&text, s);
         copied = next;
       }
     }

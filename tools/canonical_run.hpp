@@ -36,14 +36,4 @@
 void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
                              uint64_t *depth);
 
-// Whether a run can begin at the current character: a cheap test before
-// the call, which would take nothing where the input is not read byte by
-// byte now.
-inline bool sexp_canonical_run_ahead(const sexp_parser *parser) {
-  const sexp_input *input = parser->input;
-  if (input->ctype != SEXP_NORMAL_CHAR) return false;
-  const stdio_read_window w = sexp_input_window(input);
-  return w.begin < w.end;
-}
-
 #endif

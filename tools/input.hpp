@@ -75,6 +75,23 @@ inline void sexp_input_take(sexp_input *input, size_t n) {
     stdio_read_take(input->f, n);
 }
 
+// Whether the current character is a normal one and the window holds more:
+// where a run of elements taken from the window (canonical_run.hpp,
+// advanced_run.hpp) can begin.
+inline bool sexp_input_windowed(const sexp_input *input) {
+  if (input->ctype != SEXP_NORMAL_CHAR) return false;
+  const stdio_read_window w = sexp_input_window(input);
+  return w.begin < w.end;
+}
+
+// Makes room in `string` for a string of `size` bytes as the token reader
+// does before it reads one: emptied, and grown by doubling when it is too
+// small. False when it cannot grow (the token reader then reports it).
+inline bool sexp_string_room(orvik_buffer *string, size_t size) {
+  orvik_buffer_reset(string);
+  return string->alloc >= size || orvik_buffer_grow(string, size);
+}
+
 // The verbatim string of the canonical syntax whose first length digit is
 // `digit` and whose further digits start at p, when [p, end) holds the rest
 // of its digits, its colon and its bytes: sets *length and returns where
@@ -104,14 +121,11 @@ inline const uint8_t *sexp_scan_verbatim(uint8_t digit, const uint8_t *p, const 
 // in every other case (a string sexp_scan_verbatim does not find whole, a
 // buffer that must grow and cannot).
 inline bool sexp_get_verbatim_buffered(sexp_input *input, orvik_buffer *string) {
-  orvik_buffer_reset(string);
   const stdio_read_window w = sexp_input_window(input);
   uint32_t length;
   const uint8_t *p = sexp_scan_verbatim(input->c, w.begin, w.end, &length);
   // The byte after the string must be there too.
-  if (!p || static_cast<size_t>(w.end - p) == length) return false;
-  // The one-byte path grows the buffer to the same size, by doubling.
-  if (string->alloc < length && !orvik_buffer_grow(string, length)) return false;
+  if (!p || static_cast<size_t>(w.end - p) == length || !sexp_string_room(string, length)) return false;
   if (length <= 16 && string->alloc >= 16 && w.end - p >= 16)
     std::memcpy(string->contents, p, 16);
   else if (length)

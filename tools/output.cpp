@@ -215,15 +215,6 @@ void sexp_put_data(sexp_output *output, uint32_t length, const uint8_t *data) {
   }
 }
 
-// A line break and the indentation of most lines, for one run; the spaces
-// alone serve deeper indentation a run at a time.
-static constexpr std::array<uint8_t, 80> newline_spaces = [] {
-  std::array<uint8_t, 80> t{};
-  t.fill(' ');
-  t[0] = '\n';
-  return t;
-}();
-
 void sexp_put_newline(sexp_output *output, uint32_t indent) {
   if (output->soft_newline) {
     output->soft_newline = 0;
@@ -231,16 +222,16 @@ void sexp_put_newline(sexp_output *output, uint32_t indent) {
   }
   // The break and the spaces as one run into the stream's buffer, as one
   // sexp_put_raw_char each when they fit there.
-  if (indent < newline_spaces.size() &&
-      put_buffered(output->f, newline_spaces.data(), 1 + indent, newline_spaces.size())) {
+  if (indent < sexp_newline_spaces.size() &&
+      put_buffered(output->f, sexp_newline_spaces.data(), 1 + indent, sexp_newline_spaces.size())) {
     output->pos = indent;
     return;
   }
   sexp_put_raw_char(output, '\n');
   output->pos = 0;
   for (uint32_t left = indent; left > 0;) {
-    uint32_t take = std::min<uint32_t>(left, newline_spaces.size() - 1);
-    put_raw_run(output, newline_spaces.data() + 1, take);
+    uint32_t take = std::min<uint32_t>(left, sexp_newline_spaces.size() - 1);
+    put_raw_run(output, sexp_newline_spaces.data() + 1, take);
     left -= take;
   }
   output->pos = indent;
@@ -305,7 +296,7 @@ void sexp_put_digest(sexp_output *output) {
 // ---------------------------------------------------------------------------
 // Strings. The canonical syntax has one form, the verbatim one: the length
 // in decimal, a colon and the bytes. The advanced syntax chooses among
-// four in choose_advanced_form. Each syntax has a dispatcher that first
+// four in sexp_choose_advanced_form. Each syntax has a dispatcher that first
 // tries its fast path, which formats a short string straight into the
 // stream's buffer (stdio_window.hpp) when nothing is encoded or hashed and
 // the room is there; every other case writes through sexp_put_char and
@@ -444,34 +435,6 @@ static inline bool put_canonical_short(sexp_output *output, const orvik_buffer *
   if (!put_canonical_short(output, string)) put_verbatim(output, string);
 }
 
-// The forms of a string in the advanced syntax.
-enum advanced_form { FORM_TOKEN, FORM_QUOTED, FORM_HEX, FORM_BASE64 };
-
-// The class bits of a string's bytes, or'ed together (the first byte's as
-// a token's first byte).
-static inline uint8_t string_class(const uint8_t *s, uint32_t size) {
-  if (size == 0) return BYTE_NOT_TOKEN;
-  // A leading digit would be read back as a length prefix.
-  uint8_t bits = s[0] >= '0' && s[0] <= '9' ? BYTE_NOT_TOKEN : 0;
-  uint32_t i = 0;
-  // Four bytes a round: the lookups are independent of one another.
-  for (; i + 4 <= size; i += 4)
-    bits |= sexp_byte_class[s[i]] | sexp_byte_class[s[i + 1]] | sexp_byte_class[s[i + 2]] |
-            sexp_byte_class[s[i + 3]];
-  for (; i < size; i++) bits |= sexp_byte_class[s[i]];
-  return bits;
-}
-
-// The rule for the advanced syntax: a string is written as a token when it
-// is one (not empty, only token characters, no leading digit), else quoted
-// when every byte can be (printable, or with an escape letter), else
-// encoded: in base16 when hex is preferred, else in base64.
-static advanced_form choose_advanced_form(const sexp_output *output, uint8_t bits) {
-  if (!(bits & BYTE_NOT_TOKEN)) return FORM_TOKEN;
-  if (!(bits & BYTE_NOT_QUOTABLE)) return FORM_QUOTED;
-  return output->prefer_hex ? FORM_HEX : FORM_BASE64;
-}
-
 // The quoted form: runs of bytes written as they are between the escaped
 // ones; a short string without escapes, with its quotes, in one run.
 static void put_quoted(sexp_output *output, const uint8_t *s, uint32_t size, uint8_t bits) {
@@ -522,22 +485,22 @@ static inline bool put_short_token(sexp_output *output, const orvik_buffer *stri
          put_plain(output, s, size, string->alloc);
 }
 
-// A string in the form choose_advanced_form gives it.
+// A string in the form sexp_choose_advanced_form gives it.
 [[gnu::noinline]] static void put_advanced_form(sexp_output *output, const orvik_buffer *string) {
   const uint8_t *s = string->contents;
   const uint32_t size = static_cast<uint32_t>(string->size);
-  const uint8_t bits = string_class(s, size);
-  switch (choose_advanced_form(output, bits)) {
-    case FORM_TOKEN:
+  const uint8_t bits = sexp_string_class(s, size, string->alloc);
+  switch (sexp_choose_advanced_form(bits, output->prefer_hex)) {
+    case SEXP_FORM_TOKEN:
       put_bytes(output, s, size, string->alloc);
       break;
-    case FORM_QUOTED:
+    case SEXP_FORM_QUOTED:
       put_quoted(output, s, size, bits);
       break;
-    case FORM_HEX:
+    case SEXP_FORM_HEX:
       put_encoded(output, '#', &orvik_base16, s, size);
       break;
-    case FORM_BASE64:
+    case SEXP_FORM_BASE64:
       put_encoded(output, '|', &orvik_base64, s, size);
       break;
   }

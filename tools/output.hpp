@@ -4,9 +4,11 @@
 #ifndef TOOLS_OUTPUT_HPP
 #define TOOLS_OUTPUT_HPP
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 
+#include "byte_class.hpp"
 #include "misc.hpp"
 #include "orvik/armor.hpp"
 #include "orvik/base64.hpp"
@@ -60,6 +62,14 @@ void sexp_put_data(sexp_output *output, uint32_t length, const uint8_t *data);
 // A line feed and indent spaces, straight to the stream; when a soft break
 // is pending it absorbs this request instead and nothing is written.
 void sexp_put_newline(sexp_output *output, uint32_t indent);
+// A line break and the indentation of most lines, for one copy; the
+// spaces alone serve deeper indentation a run at a time.
+inline constexpr std::array<uint8_t, 80> sexp_newline_spaces = [] {
+  std::array<uint8_t, 80> t{};
+  t.fill(' ');
+  t[0] = '\n';
+  return t;
+}();
 // sexp_put_newline, then the break is left pending so that the next line
 // break request is absorbed unless a character reaches the stream first.
 void sexp_put_soft_newline(sexp_output *output, uint32_t indent);
@@ -71,6 +81,19 @@ void sexp_put_code_end(sexp_output *output);
 // Writes in base16, wrapped like a region, the digest of what was hashed
 // since the start or the previous digest. A hash must be set.
 void sexp_put_digest(sexp_output *output);
+
+// The forms of a string in the advanced syntax, and the rule that chooses
+// among them from its class bits (sexp_string_class): a token when it is
+// one (not empty, only token characters, no leading digit), else quoted
+// when every byte can be (printable, or with an escape letter), else
+// encoded: in base16 when hex is preferred, else in base64.
+enum sexp_advanced_form { SEXP_FORM_TOKEN, SEXP_FORM_QUOTED, SEXP_FORM_HEX, SEXP_FORM_BASE64 };
+
+inline sexp_advanced_form sexp_choose_advanced_form(uint8_t bits, int prefer_hex) {
+  if (!(bits & BYTE_NOT_TOKEN)) return SEXP_FORM_TOKEN;
+  if (!(bits & BYTE_NOT_QUOTABLE)) return SEXP_FORM_QUOTED;
+  return prefer_hex ? SEXP_FORM_HEX : SEXP_FORM_BASE64;
+}
 
 // Writes one string in the canonical form, or in the advanced syntax as a
 // bare token, a quoted string, or a base16 or base64 string.

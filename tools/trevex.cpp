@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "advanced_run.hpp"
 #include "canonical_run.hpp"
 #include "input.hpp"
 #include "misc.hpp"
@@ -245,13 +246,16 @@ static void convert_item(conv_stack *stack, sexp_parser *parser, sexp_compound_t
       depth++;
       if (advanced) conv_stack_push(stack, indent);
     }
-    // Find the next element, closing the lists that end before it. In
-    // the canonical form, whatever run of elements the input's window
-    // holds whole is written in one step first (canonical_run.hpp).
+    // Find the next element, closing the lists that end before it.
+    // Whatever run of elements the input's window holds whole is written
+    // in one step first (canonical_run.hpp, advanced_run.hpp).
     for (;;) {
       if (depth == 0) return;
-      if (!advanced && sexp_canonical_run_ahead(parser)) {
-        sexp_copy_canonical_run(parser, token, output, &depth);
+      if (sexp_input_windowed(parser->input)) {
+        if (advanced)
+          sexp_copy_advanced_run(parser, token, output, stack, &depth, &indent);
+        else
+          sexp_copy_canonical_run(parser, token, output, &depth);
         if (depth == 0) return;
       }
       if (!sexp_parse_buffered(parser, token)) sexp_parse(parser, token);
@@ -262,20 +266,24 @@ static void convert_item(conv_stack *stack, sexp_parser *parser, sexp_compound_t
     }
     if (advanced) {
       conv_frame &list = stack->frames[stack->size - 1];
-      if (list.item == 0) {
+      if (list.item == 0 && token->type == SEXP_COMMENT) {
         // A leading comment fixes the indentation just after the "(" and
         // makes the next element a third one, on a line of its own.
-        if (token->type == SEXP_COMMENT) {
-          list.indent = output->pos;
-          list.item = 1;
-        }
-      } else if (list.item == 1) {
-        sexp_put_plain_char(output, ' ');
         list.indent = output->pos;
+        list.item = 2;
       } else {
-        sexp_put_newline(output, list.indent);
+        switch (conv_frame_place(&list)) {
+          case SEPARATOR_NONE:
+            break;
+          case SEPARATOR_SPACE:
+            sexp_put_plain_char(output, ' ');
+            list.indent = output->pos;
+            break;
+          case SEPARATOR_NEWLINE:
+            sexp_put_newline(output, list.indent);
+            break;
+        }
       }
-      if (list.item < 2) list.item++;
       indent = list.indent;
     }
   }

@@ -49,6 +49,17 @@ struct conv_stack {
 void conv_stack_init(conv_stack *stack);
 void conv_stack_clear(conv_stack *stack);
 
+// What the layout writes before an element of a list other than a leading
+// comment: nothing before the first, a space before the second (whose
+// column the later elements are indented to), a line break to that column
+// before each later one. Counts the element.
+enum conv_separator { SEPARATOR_NONE, SEPARATOR_SPACE, SEPARATOR_NEWLINE };
+
+inline conv_separator conv_frame_place(conv_frame *list) {
+  if (list->item >= 2) return SEPARATOR_NEWLINE;
+  return list->item++ == 0 ? SEPARATOR_NONE : SEPARATOR_SPACE;
+}
+
 // The records of one run.
 struct conv_run {
   sexp_input input;

@@ -1,0 +1,41 @@
+// Advanced runs: a stretch of canonical input written in the advanced
+// syntax, with its layout, a run at a time.
+//
+// The elements of the canonical syntax ("(", ")", "n:" and its bytes,
+// "[n:hint]n:string") are found whole in the input's window
+// (stdio_window.hpp) with one scan each. Where the advanced syntax writes
+// their strings as they stand (as tokens) or quoted without escapes, the
+// converter lets a run read them there, place them by the layout's rule
+// (conv_frame_place) and collect their text, rather than read, parse and
+// write them one token at a time.
+#ifndef TOOLS_ADVANCED_RUN_HPP
+#define TOOLS_ADVANCED_RUN_HPP
+
+#include <cstdint>
+
+#include "input.hpp"
+#include "output.hpp"
+#include "parse.hpp"
+#include "trevex.hpp"
+
+// Inside an item written in the advanced syntax, with *depth (at least 1)
+// lists open whose frames are on stack, and *indent the layout's current
+// indentation: takes from the current character on the longest run of such
+// elements that the window holds whole together with the byte after them,
+// writes each after the separator the layout puts before it with
+// sexp_put_data, and leaves that byte current; stops after the list end
+// that closes the item. The parser's level, *depth, the stack, *indent and
+// the writer's column follow, and the token's buffers are grown as reading
+// each string would grow them, so that everything after the run happens as
+// if sexp_parse and the converter had taken it element by element. Takes
+// nothing where the first element is not such a one (an element of the
+// advanced syntax, a string with an encoded or escaped form, the end of the
+// window), while a soft line break is pending, or when an element needs a
+// check that only the parser makes (the deepest nesting, the end of a
+// transport region's expression, a buffer that cannot grow) or a frame
+// that the stack has no room for. Inside a transport region of the input
+// the window is that of its decoded bytes.
+void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
+                            conv_stack *stack, uint64_t *depth, uint32_t *indent);
+
+#endif
