@@ -5,7 +5,9 @@
 // on success or failure. When the input is valid, each output read back
 // must give the input's canonical form again, the canonical form must be a
 // fixed point, and the digest lines must be those of the canonical form.
-// Each run's output on a line-buffered stream must be the same bytes.
+// Each run's output on a line-buffered stream must be the same bytes, and
+// so must its output when both streams are unbuffered, which takes every
+// byte through the one-byte paths.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,9 +44,11 @@ FILE *open_input(const void *data, size_t size) {
   return in;
 }
 
-// Runs the conversion with its output on `out`, which is closed after it.
-int convert_to(const std::string &input, const conv_options &o, FILE *out) {
+// Runs the conversion with its output on `out`, which is closed after it;
+// with one_byte, the input is read through an unbuffered stream.
+int convert_to(const std::string &input, const conv_options &o, FILE *out, bool one_byte = false) {
   FILE *in = open_input(input.data(), input.size());
+  if (one_byte) std::setvbuf(in, nullptr, _IONBF, 0);
   conv_run run;
   conv_run_init(&run);
   int failed = fuzz_guard([&] { trevex_run(&run, &o, in, out); });
@@ -72,24 +76,30 @@ ssize_t append_to_string(void *cookie, const char *data, size_t size) {
 
 // The conversion on a line-buffered stream, as on a terminal, with a
 // buffer of `buffer` bytes: the writer may not store into such a stream's
-// buffer itself.
+// buffer itself. With a buffer of 0, both streams are unbuffered instead,
+// so that no window is ever shown.
 outcome convert_line_buffered(const std::string &input, const conv_options &o, size_t buffer) {
   outcome r{0, ""};
   cookie_io_functions_t io{};
   io.write = append_to_string;
   FILE *out = fopencookie(&r.out, "w", io);
   if (!out) std::abort();
-  std::setvbuf(out, nullptr, _IOLBF, buffer);
-  r.failed = convert_to(input, o, out);
+  if (buffer)
+    std::setvbuf(out, nullptr, _IOLBF, buffer);
+  else
+    std::setvbuf(out, nullptr, _IONBF, 0);
+  r.failed = convert_to(input, o, out, buffer == 0);
   return r;
 }
 
-// convert, and the same conversion on a line-buffered stream, which must
-// give the same bytes and the same end.
+// convert, and the same conversion on a line-buffered stream and one byte
+// at a time, which must give the same bytes and the same end.
 outcome convert_both(const std::string &input, const conv_options &o, size_t buffer) {
   outcome r = convert(input, o);
-  outcome line = convert_line_buffered(input, o, buffer);
-  if (line.failed != r.failed || line.out != r.out) std::abort();
+  for (size_t b : {buffer, size_t{0}}) {
+    outcome other = convert_line_buffered(input, o, b);
+    if (other.failed != r.failed || other.out != r.out) std::abort();
+  }
   return r;
 }
 

@@ -71,6 +71,20 @@ inline unsigned sexp_token_char_mask16(const uint8_t *p) {
 #endif
 }
 
+// Bit i set when p[i] is a double quote or a backslash (BYTE_QUOTE_SPECIAL),
+// for the 16 bytes at p.
+inline unsigned sexp_quote_special_mask16(const uint8_t *p) {
+#ifdef __SSE2__
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  return static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('"')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\\')))));
+#else
+  unsigned mask = 0;
+  for (unsigned i = 0; i < 16; i++) mask |= unsigned{(sexp_byte_class[p[i]] & BYTE_QUOTE_SPECIAL) != 0} << i;
+  return mask;
+#endif
+}
+
 // The bits of sexp_byte_class that choose a string's form in the advanced
 // syntax (BYTE_NOT_TOKEN, BYTE_NOT_QUOTABLE and BYTE_ESCAPED) or'ed over the
 // size bytes at s, the first byte's as a token's first byte: a leading
@@ -99,10 +113,9 @@ inline unsigned sexp_token_char_mask16(const uint8_t *p) {
     const __m128i t = _mm_sub_epi8(c, _mm_set1_epi8(8));
     const __m128i named = _mm_andnot_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(11)),
                                            _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(5)), t));
-    const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('"')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\\')));
     const unsigned not_quotable =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(high, _mm_andnot_si128(named, control))));
-    const unsigned escaped = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, special)));
+    const unsigned escaped = static_cast<unsigned>(_mm_movemask_epi8(control)) | sexp_quote_special_mask16(s + i);
     if ((sexp_token_char_mask16(s + i) & counted) != counted) bits |= BYTE_NOT_TOKEN;
     if (not_quotable & counted) bits |= BYTE_NOT_QUOTABLE;
     if (escaped & counted) bits |= BYTE_ESCAPED;

@@ -56,9 +56,16 @@ struct string_bytes {
     return nullptr;
   } else if (sexp_byte_class[first] & BYTE_NOT_TOKEN) {
     if (first != '"') return nullptr;
-    // Up to the closing quote, when no backslash comes first.
+    // Up to the closing quote, when no backslash comes first; 16 bytes
+    // are searched at once while the window has them.
     const uint8_t *q = p;
-    while (q < end && !(sexp_byte_class[*q] & BYTE_QUOTE_SPECIAL)) q++;
+    for (; end - q >= 16; q += 16)
+      if (const unsigned special = sexp_quote_special_mask16(q)) {
+        q += __builtin_ctz(special);
+        break;
+      }
+    if (end - q < 16)
+      while (q < end && !(sexp_byte_class[*q] & BYTE_QUOTE_SPECIAL)) q++;
     if (q == end || *q != '"') return nullptr;
     *s = {-1, p, static_cast<size_t>(q - p)};
     next = q + 1;
@@ -117,9 +124,11 @@ void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, se
     text.put(copied, upto - copied);
   };
   // Ends the span copied so far before an element that must be converted
-  // (none before the first).
+  // (none before the first). The span is often empty, between two
+  // converted elements: writing it anyway costs less than the branch,
+  // which the kinds of the elements decide.
   auto end_copied = [&](const uint8_t *element) {
-    if (element && (!copied || element > copied)) write_copied(element);
+    if (element) write_copied(element);
   };
   for (;;) {
     const uint8_t *next;  // the byte after this element
