@@ -18,9 +18,25 @@ struct string_bytes {
   size_t size() const { return (first >= 0) + span_size; }
 };
 
-// The verbatim form of a string: its length, a colon and its bytes.
+// The verbatim form of a string: its length, a colon and its bytes. A
+// string of up to 16 bytes in one span is formatted straight into the
+// stage, its bytes copied as 16 at once, where the window and the stage
+// have them.
 [[gnu::always_inline]] inline void put_verbatim(run_text *text, const string_bytes &s) {
   size_t n = s.size();
+  if (s.first < 0 && n <= 16 && text->readable - s.span >= 16 && sizeof text->bytes - text->size >= 3 + 16) {
+    uint8_t *p = text->bytes + text->size;
+    if (n < 10) {
+      *p++ = static_cast<uint8_t>('0' + n);
+    } else {
+      *p++ = '1';
+      *p++ = static_cast<uint8_t>('0' + n - 10);
+    }
+    *p++ = ':';
+    std::memcpy(p, s.span, 16);
+    text->size = p + n - text->bytes;
+    return;
+  }
   if (n < 10 && sizeof text->bytes - text->size >= 2) {
     text->bytes[text->size] = static_cast<uint8_t>('0' + n);
     text->bytes[text->size + 1] = ':';
@@ -39,12 +55,15 @@ struct string_bytes {
   text->put(s.span, s.span_size);
 }
 // A string element that begins with the byte `first` and goes on at p, up
-// to the end of the window: a verbatim string, or where the advanced syntax
-// is read a bare token or a quoted string without escapes. Returns the
-// byte after it, with its bytes in *s, or null when it is none of these,
-// is not whole in the window, or its bytes do not fit in buffer.
-[[gnu::always_inline]] inline const uint8_t *string_at(uint8_t first, const uint8_t *p, const uint8_t *end, bool advanced, orvik_buffer *buffer,
-                         string_bytes *s) {
+// to the end of the window, which begins at `window`: a verbatim string, or
+// where the advanced syntax is read a bare token or a quoted string without
+// escapes. Returns the byte after it, with its bytes in *s, or null when it
+// is none of these, is not whole in the window, or its bytes do not fit in
+// buffer. A token's first byte is held apart only where it is the current
+// character, before the window.
+[[gnu::always_inline]] inline const uint8_t *string_at(uint8_t first, const uint8_t *p, const uint8_t *window,
+                                                       const uint8_t *end, bool advanced, orvik_buffer *buffer,
+                                                       string_bytes *s) {
   const uint8_t *next;
   if (sexp_is_digit(first)) {
     uint32_t length;
@@ -87,7 +106,10 @@ struct string_bytes {
       q += 16;
     }
     if (q == end) return nullptr;
-    *s = {first, p, static_cast<size_t>(q - p)};
+    if (p > window)
+      *s = {-1, p - 1, static_cast<size_t>(q - p) + 1};
+    else
+      *s = {first, p, static_cast<size_t>(q - p)};
     next = q;
   }
   return sexp_string_room(buffer, s->size()) ? next : nullptr;
@@ -154,9 +176,9 @@ void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, se
       // A hint and its string with nothing between them.
       string_bytes hint, s;
       const uint8_t *hint_end =
-          p < w.end ? string_at(*p, p + 1, w.end, advanced, &token->display, &hint) : nullptr;
+          p < w.end ? string_at(*p, p + 1, w.begin, w.end, advanced, &token->display, &hint) : nullptr;
       next = hint_end && w.end - hint_end >= 2 && hint_end[0] == ']'
-                 ? string_at(hint_end[1], hint_end + 2, w.end, advanced, &token->string, &s)
+                 ? string_at(hint_end[1], hint_end + 2, w.begin, w.end, advanced, &token->string, &s)
                  : nullptr;
       if (!next || next == w.end) break;
       if (!(sexp_is_digit(*p) && sexp_is_digit(hint_end[1]))) {
@@ -175,7 +197,7 @@ void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, se
       copied = next;
     } else {
       string_bytes s;
-      next = string_at(c, p, w.end, advanced, &token->string, &s);
+      next = string_at(c, p, w.begin, w.end, advanced, &token->string, &s);
       if (!next || next == w.end) break;
       if (!sexp_is_digit(c)) {
         end_copied(element);
