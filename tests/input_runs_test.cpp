@@ -365,15 +365,15 @@ TEST(ReaderRuns, TransportRegionsDecodedInBlocks) {
   expect_same_whatever_happens("transport", inputs, wrapped, 97, {1, 3, 16, 100, 4097, 100000});
 }
 
-// Canonical input laid out in the advanced syntax as runs of whole
-// elements: strings in every form the advanced syntax gives them (the runs
+// Input laid out in the advanced syntax as runs of whole elements: strings
+// of both syntaxes in every form the advanced syntax gives them (the runs
 // take tokens and quoted strings without escapes, the writer the rest),
-// display hints, sizes around the 32 bytes copied at once, nesting deeper
-// than the layout's first frames, indentation deeper than a prepared line
-// and than the run's stage, comments and advanced elements among them, and
-// a transport region; with a read error after every few bytes and with
-// little memory, against the same conversion one byte at a time.
-TEST(ReaderRuns, CanonicalInputLaidOutInRuns) {
+// display hints, sizes around the 32 bytes copied at once, white space of
+// every kind, nesting deeper than the layout's first frames, indentation
+// deeper than a prepared line and than the run's stage, comments among
+// them, and a transport region; with a read error after every few bytes
+// and with little memory, against the same conversion one byte at a time.
+TEST(ReaderRuns, InputLaidOutInRuns) {
   const std::string nul(1, '\0');
   std::string forms = "(5:token(4:with6:spaces[4:hint]1:v[3:a b]3:c d)0:1:7(2:a\n2:q\"3:" + nul + "\xff\x01)";
   for (size_t length : {15, 16, 17, 31, 32, 33, 34, 100}) {
@@ -393,8 +393,18 @@ TEST(ReaderRuns, CanonicalInputLaidOutInRuns) {
   std::string many = "(";
   for (int i = 0; i < 3000; i++) many += std::to_string(1 + i % 40) + ":" + std::string(1 + i % 40, 'm');
   many += ")";
+  // The same in the advanced syntax: quoted strings that are tokens, that
+  // need their quotes, their escapes or an encoding; hints with white space
+  // inside; tokens around 16 and 32 bytes, the first of the run included.
+  std::string advanced = "(token (with \"spaces\" [hint]v [ \"a b\" ]\"c d\") \"\" \"7\" \"abc\"\t\"a\\nb\" \"q\\\"\"\r\n";
+  advanced += "\"\x80\" [\"\x01\"]x [ok]\"\x7f\" |YWJj| #616263#";
+  for (size_t length : {15, 16, 17, 31, 32, 33, 34})
+    advanced += " " + std::string(length, 't') + " \"" + std::string(length - 1, 'q') + " \"";
+  advanced += ")";
   const std::vector<std::string> inputs = {
       forms,
+      advanced,
+      "tok " + advanced,
       deep,
       indented,
       many,
@@ -412,7 +422,7 @@ TEST(ReaderRuns, CanonicalInputLaidOutInRuns) {
       expect_same({syntax}, input, std::string("laid out ") + input.substr(0, 40), {1, 2, 5, 16, 33, 100, 100000});
       expect_same({syntax, true}, input, "laid out, once, " + input.substr(0, 40), {3, 100000});
     }
-  const std::string long_input = forms + deep;
+  const std::string long_input = forms + advanced + deep;
   for (size_t at = 0; at <= long_input.size(); at += 7) {
     run_setup failing;
     failing.fail_at = at;
@@ -421,6 +431,7 @@ TEST(ReaderRuns, CanonicalInputLaidOutInRuns) {
   run_setup limited;
   limited.memory = 200;
   expect_same(limited, forms + "300:" + std::string(300, 'm') + ")", "laid out, memory limit");
+  expect_same(limited, "(a b " + std::string(300, 'm') + ")", "laid out, memory limit, a token");
 }
 
 }  // namespace

@@ -4,53 +4,57 @@
 #include <cstring>
 
 #include "byte_class.hpp"
+#include "run_scan.hpp"
 #include "run_text.hpp"
 
 namespace {
 
 // A string that the advanced syntax writes as it stands, or between quotes.
 struct plain_string {
-  const uint8_t *bytes;
-  uint32_t size;
+  run_string bytes;
   bool quoted;
 };
 
-// The verbatim string whose first length digit is `first` and whose rest
-// is at p, up to the end of the window, when the advanced syntax writes it
-// as a token or quoted without escapes: returns the byte after it, with
-// the string in *s; null when it is not such a string, is not whole in the
-// window, or does not fit in buffer.
-[[gnu::always_inline]] inline const uint8_t *string_at(uint8_t first, const uint8_t *p, const uint8_t *end,
-                                                       const sexp_output *output, orvik_buffer *buffer,
-                                                       plain_string *s) {
-  if (!sexp_is_digit(first)) return nullptr;
-  uint32_t length;
-  const uint8_t *body = sexp_scan_verbatim(first, p, end, &length);
-  if (!body) return nullptr;
-  const uint8_t bits = sexp_string_class(body, length, end - body);
+// The string element that begins with the byte `first` and goes on at p
+// (run_string_at), when the advanced syntax writes it as a token or quoted
+// without escapes: returns the byte after it, with the string in *s; null
+// when it is not such a string, is not whole in the window, or does not
+// fit in buffer. A bare token is written as it stands; the bytes of a
+// verbatim or quoted string are classified.
+[[gnu::always_inline]] inline const uint8_t *string_at(uint8_t first, const uint8_t *p, const stdio_read_window &w,
+                                                       bool advanced, const sexp_output *output,
+                                                       orvik_buffer *buffer, plain_string *s) {
+  const uint8_t *next = run_string_at(first, p, w.begin, w.end, advanced, buffer, &s->bytes);
+  if (!next) return nullptr;
+  s->quoted = false;
+  if (!sexp_is_digit(first) && first != '"') return next;
+  const run_string &b = s->bytes;
+  const uint8_t bits = sexp_string_class(b.span, b.span_size, w.end - b.span);
   const sexp_advanced_form form = sexp_choose_advanced_form(bits, output->prefer_hex);
   if (form != SEXP_FORM_TOKEN && (form != SEXP_FORM_QUOTED || (bits & BYTE_ESCAPED))) return nullptr;
-  if (!sexp_string_room(buffer, length)) return nullptr;
-  *s = {body, length, form == SEXP_FORM_QUOTED};
-  return body + length;
+  s->quoted = form == SEXP_FORM_QUOTED;
+  return next;
 }
 
 // Writes the string in its form; returns the columns it takes. A string
-// of up to 32 bytes goes into the stage with one copy of 32 where the
-// window and the stage have them; the quote stored after a token lands
-// beyond the stage's end, where the next piece goes.
+// of up to 32 bytes in one span goes into the stage with one copy of 32
+// where the window and the stage have them; the quote stored after a token
+// lands beyond the stage's end, where the next piece goes.
 [[gnu::always_inline]] inline uint32_t put_plain(run_text *text, const plain_string &s) {
-  const uint32_t columns = s.size + (s.quoted ? 2 : 0);
-  if (s.size <= 32 && text->readable - s.bytes >= 32 && sizeof text->bytes - text->size >= 34) {
+  const run_string &b = s.bytes;
+  const uint32_t columns = static_cast<uint32_t>(b.size()) + (s.quoted ? 2 : 0);
+  if (b.first < 0 && b.span_size <= 32 && text->readable - b.span >= 32 &&
+      sizeof text->bytes - text->size >= 34) {
     uint8_t *p = text->bytes + text->size;
     p[0] = '"';
-    std::memcpy(p + s.quoted, s.bytes, 32);
-    p[s.quoted + s.size] = '"';
+    std::memcpy(p + s.quoted, b.span, 32);
+    p[s.quoted + b.span_size] = '"';
     text->size += columns;
     return columns;
   }
   if (s.quoted) text->put('"');
-  text->put(s.bytes, s.size);
+  if (b.first >= 0) text->put(static_cast<uint8_t>(b.first));
+  text->put(b.span, b.span_size);
   if (s.quoted) text->put('"');
   return columns;
 }
@@ -64,6 +68,8 @@ void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sex
   if (input->ctype != SEXP_NORMAL_CHAR || (input->coding && !parser->transport) || output->coding ||
       output->hash || output->soft_newline || stack->size == 0)
     return;
+  // Inside a region the input is in the canonical syntax.
+  const bool advanced = !parser->transport && parser->mode == SEXP_ADVANCED;
   const stdio_read_window w = sexp_input_window(input);
   uint64_t d = *depth;
   uint32_t level = parser->level;
@@ -78,7 +84,12 @@ void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sex
   const uint8_t *taken = nullptr;  // the byte after the last element taken
   for (;;) {
     const uint8_t *next;  // the byte after this element
-    if (c == ')') {
+    if (advanced && sexp_is_white(c)) {
+      // White space only separates elements: the layout writes its own.
+      next = p;
+      while (next < w.end && sexp_is_white(*next)) next++;
+      if (next == w.end) break;
+    } else if (c == ')') {
       // Inside the item the level is above 1, so a list end is matched,
       // but the one that completes a transport region's expression is
       // left to the parser, which then requires the region's end.
@@ -98,12 +109,13 @@ void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sex
         next = p;
       } else if (c == '[') {
         // A hint and its string with nothing between them.
-        const uint8_t *hint_end = p < w.end ? string_at(*p, p + 1, w.end, output, &token->display, &hint) : nullptr;
+        const uint8_t *hint_end =
+            p < w.end ? string_at(*p, p + 1, w, advanced, output, &token->display, &hint) : nullptr;
         next = hint_end && w.end - hint_end >= 2 && hint_end[0] == ']'
-                   ? string_at(hint_end[1], hint_end + 2, w.end, output, &token->string, &s)
+                   ? string_at(hint_end[1], hint_end + 2, w, advanced, output, &token->string, &s)
                    : nullptr;
       } else {
-        next = string_at(c, p, w.end, output, &token->string, &s);
+        next = string_at(c, p, w, advanced, output, &token->string, &s);
       }
       if (!next || next == w.end) break;
       conv_frame &list = stack->frames[frames - 1];

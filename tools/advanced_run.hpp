@@ -1,8 +1,9 @@
-// Advanced runs: a stretch of canonical input written in the advanced
-// syntax, with its layout, a run at a time.
+// Advanced runs: a stretch of input written in the advanced syntax, with
+// its layout, a run at a time.
 //
-// The elements of the canonical syntax ("(", ")", "n:" and its bytes,
-// "[n:hint]n:string") are found whole in the input's window
+// The commonest elements ("(", ")", "n:" and its bytes, "[n:hint]n:string",
+// and where the advanced syntax is read white space, bare tokens and quoted
+// strings without escapes) are found whole in the input's window
 // (stdio_window.hpp) with one scan each. Where the advanced syntax writes
 // their strings as they stand (as tokens) or quoted without escapes, the
 // converter lets a run read them there, place them by the layout's rule
@@ -28,13 +29,14 @@
 // the writer's column follow, and the token's buffers are grown as reading
 // each string would grow them, so that everything after the run happens as
 // if sexp_parse and the converter had taken it element by element. Takes
-// nothing where the first element is not such a one (an element of the
-// advanced syntax, a string with an encoded or escaped form, the end of the
-// window), while a soft line break is pending, or when an element needs a
-// check that only the parser makes (the deepest nesting, the end of a
-// transport region's expression, a buffer that cannot grow) or a frame
-// that the stack has no room for. Inside a transport region of the input
-// the window is that of its decoded bytes.
+// nothing where the first element is not such a one (a comment, a coded or
+// escaped string, a region's start, a string whose form is encoded or
+// escaped, the end of the window), while a soft line break is pending, or
+// when an element needs a check that only the parser makes (the deepest
+// nesting, the end of a transport region's expression, a buffer that
+// cannot grow) or a frame that the stack has no room for. Inside a
+// transport region of the input the window is that of its decoded bytes,
+// and only the canonical syntax is taken.
 void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
                             conv_stack *stack, uint64_t *depth, uint32_t *indent);
 

@@ -5,24 +5,16 @@
 
 #include "byte_class.hpp"
 #include "input.hpp"
+#include "run_scan.hpp"
 #include "run_text.hpp"
 
 namespace {
-
-// A string's bytes as the window shows them: an optional first byte, held
-// apart because the current character is not in the window, then a span.
-struct string_bytes {
-  int first;  // the first byte, or -1
-  const uint8_t *span;
-  size_t span_size;
-  size_t size() const { return (first >= 0) + span_size; }
-};
 
 // The verbatim form of a string: its length, a colon and its bytes. A
 // string of up to 16 bytes in one span is formatted straight into the
 // stage, its bytes copied as 16 at once, where the window and the stage
 // have them.
-[[gnu::always_inline]] inline void put_verbatim(run_text *text, const string_bytes &s) {
+[[gnu::always_inline]] inline void put_verbatim(run_text *text, const run_string &s) {
   size_t n = s.size();
   if (s.first < 0 && n <= 16 && text->readable - s.span >= 16 && sizeof text->bytes - text->size >= 3 + 16) {
     uint8_t *p = text->bytes + text->size;
@@ -54,67 +46,6 @@ struct string_bytes {
   if (s.first >= 0) text->put(static_cast<uint8_t>(s.first));
   text->put(s.span, s.span_size);
 }
-// A string element that begins with the byte `first` and goes on at p, up
-// to the end of the window, which begins at `window`: a verbatim string, or
-// where the advanced syntax is read a bare token or a quoted string without
-// escapes. Returns the byte after it, with its bytes in *s, or null when it
-// is none of these, is not whole in the window, or its bytes do not fit in
-// buffer. A token's first byte is held apart only where it is the current
-// character, before the window.
-[[gnu::always_inline]] inline const uint8_t *string_at(uint8_t first, const uint8_t *p, const uint8_t *window,
-                                                       const uint8_t *end, bool advanced, orvik_buffer *buffer,
-                                                       string_bytes *s) {
-  const uint8_t *next;
-  if (sexp_is_digit(first)) {
-    uint32_t length;
-    const uint8_t *body = sexp_scan_verbatim(first, p, end, &length);
-    if (!body) return nullptr;
-    *s = {-1, body, length};
-    next = body + length;
-  } else if (!advanced) {
-    return nullptr;
-  } else if (sexp_byte_class[first] & BYTE_NOT_TOKEN) {
-    if (first != '"') return nullptr;
-    // Up to the closing quote, when no backslash comes first; 16 bytes
-    // are searched at once while the window has them.
-    const uint8_t *q = p;
-    for (; end - q >= 16; q += 16)
-      if (const unsigned special = sexp_quote_special_mask16(q)) {
-        q += __builtin_ctz(special);
-        break;
-      }
-    if (end - q < 16)
-      while (q < end && !(sexp_byte_class[*q] & BYTE_QUOTE_SPECIAL)) q++;
-    if (q == end || *q != '"') return nullptr;
-    *s = {-1, p, static_cast<size_t>(q - p)};
-    next = q + 1;
-  } else {
-    // A token ends at the first byte that is not a token character, which
-    // the window must show; 16 bytes are tested at once while the window
-    // has them.
-    const uint8_t *q = p;
-    for (;;) {
-      if (end - q < 16) {
-        while (q < end && !(sexp_byte_class[*q] & BYTE_NOT_TOKEN)) q++;
-        break;
-      }
-      const unsigned stop = ~sexp_token_char_mask16(q) & 0xffff;
-      if (stop) {
-        q += __builtin_ctz(stop);
-        break;
-      }
-      q += 16;
-    }
-    if (q == end) return nullptr;
-    if (p > window)
-      *s = {-1, p - 1, static_cast<size_t>(q - p) + 1};
-    else
-      *s = {first, p, static_cast<size_t>(q - p)};
-    next = q;
-  }
-  return sexp_string_room(buffer, s->size()) ? next : nullptr;
-}
-
 }  // namespace
 
 void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
@@ -174,11 +105,11 @@ void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, se
       }
     } else if (c == '[') {
       // A hint and its string with nothing between them.
-      string_bytes hint, s;
+      run_string hint, s;
       const uint8_t *hint_end =
-          p < w.end ? string_at(*p, p + 1, w.begin, w.end, advanced, &token->display, &hint) : nullptr;
+          p < w.end ? run_string_at(*p, p + 1, w.begin, w.end, advanced, &token->display, &hint) : nullptr;
       next = hint_end && w.end - hint_end >= 2 && hint_end[0] == ']'
-                 ? string_at(hint_end[1], hint_end + 2, w.begin, w.end, advanced, &token->string, &s)
+                 ? run_string_at(hint_end[1], hint_end + 2, w.begin, w.end, advanced, &token->string, &s)
                  : nullptr;
       if (!next || next == w.end) break;
       if (!(sexp_is_digit(*p) && sexp_is_digit(hint_end[1]))) {
@@ -196,8 +127,8 @@ void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, se
       end_copied(element);
       copied = next;
     } else {
-      string_bytes s;
-      next = string_at(c, p, w.begin, w.end, advanced, &token->string, &s);
+      run_string s;
+      next = run_string_at(c, p, w.begin, w.end, advanced, &token->string, &s);
       if (!next || next == w.end) break;
       if (!sexp_is_digit(c)) {
         end_copied(element);
