@@ -59,9 +59,6 @@ inline void sexp_put_plain_char(sexp_output *output, uint8_t c) {
 }
 // sexp_put_char on each byte in order.
 void sexp_put_data(sexp_output *output, uint32_t length, const uint8_t *data);
-// A line feed and indent spaces, straight to the stream; when a soft break
-// is pending it absorbs this request instead and nothing is written.
-void sexp_put_newline(sexp_output *output, uint32_t indent);
 // A line break and the indentation of most lines, for one copy; the
 // spaces alone serve deeper indentation a run at a time.
 inline constexpr std::array<uint8_t, 80> sexp_newline_spaces = [] {
@@ -70,6 +67,9 @@ inline constexpr std::array<uint8_t, 80> sexp_newline_spaces = [] {
   t[0] = '\n';
   return t;
 }();
+// A line feed and indent spaces, straight to the stream; when a soft break
+// is pending it absorbs this request instead and nothing is written.
+void sexp_put_newline(sexp_output *output, uint32_t indent);
 // sexp_put_newline, then the break is left pending so that the next line
 // break request is absorbed unless a character reaches the stream first.
 void sexp_put_soft_newline(sexp_output *output, uint32_t indent);
