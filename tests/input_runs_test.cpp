@@ -416,6 +416,12 @@ TEST(ReaderRuns, InputLaidOutInRuns) {
       "(3:abc)1:)",  // an item ends, then a string and an unmatched end
       "(1:a(1:b",    // the end of input inside lists
       "([3:abc]3:def)([3:abc]x)([3:abc)",
+      // Items one after another, which runs take together: white space of
+      // every kind or none between them, strings at the top level, and a
+      // comment, a region and the end of input after one.
+      "(a)(b) \t(1:c)\r\n\n(d (e f))x 3:yyy \"z z\"(g); c\n(h){KDE6aSk=}(j)  \n",
+      "(a)\n(b)",
+      "(a)",
   };
   for (const std::string &input : inputs)
     for (const char *syntax : {"advanced", "hex"}) {

@@ -62,7 +62,7 @@ struct plain_string {
 }  // namespace
 
 void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
-                            conv_stack *stack, uint64_t *depth, uint32_t *indent) {
+                            conv_stack *stack, uint64_t *depth, uint32_t *indent, bool next_items) {
   sexp_input *input = parser->input;
   // A region is open only as the transport region the parser knows of.
   if (input->ctype != SEXP_NORMAL_CHAR || (input->coding && !parser->transport) || output->coding ||
@@ -118,20 +118,27 @@ void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sex
         next = string_at(c, p, w, advanced, output, &token->string, &s);
       }
       if (!next || next == w.end) break;
-      conv_frame &list = stack->frames[frames - 1];
-      switch (conv_frame_place(&list)) {
-        case SEPARATOR_NONE:
-          break;
-        case SEPARATOR_SPACE:
-          text.put(' ');
-          list.indent = ++pos;
-          break;
-        case SEPARATOR_NEWLINE:
-          text.put_newline(list.indent);
-          pos = list.indent;
-          break;
+      if (d == 0) {
+        // A new item, after the line break that ends the one before.
+        text.put('\n');
+        pos = 0;
+        ind = 0;
+      } else {
+        conv_frame &list = stack->frames[frames - 1];
+        switch (conv_frame_place(&list)) {
+          case SEPARATOR_NONE:
+            break;
+          case SEPARATOR_SPACE:
+            text.put(' ');
+            list.indent = ++pos;
+            break;
+          case SEPARATOR_NEWLINE:
+            text.put_newline(list.indent);
+            pos = list.indent;
+            break;
+        }
+        ind = list.indent;
       }
-      ind = list.indent;
       if (c == '(') {
         text.put('(');
         pos++;
@@ -149,7 +156,7 @@ void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sex
     }
     // The byte after the element, now current, is in the window.
     taken = next;
-    if (d == 0) break;
+    if (d == 0 && !next_items) break;
     c = *next;
     p = next + 1;
   }

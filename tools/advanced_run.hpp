@@ -25,7 +25,10 @@
 // elements that the window holds whole together with the byte after them,
 // writes each after the separator the layout puts before it with
 // sexp_put_data, and leaves that byte current; stops after the list end
-// that closes the item. The parser's level, *depth, the stack, *indent and
+// that closes the item, or with next_items goes on with the items after
+// it, each after the line break that trevex_run writes after an item, and
+// stops only between two of them or inside one. The parser's level,
+// *depth, the stack, *indent and
 // the writer's column follow, and the token's buffers are grown as reading
 // each string would grow them, so that everything after the run happens as
 // if sexp_parse and the converter had taken it element by element. Takes
@@ -38,6 +41,6 @@
 // transport region of the input the window is that of its decoded bytes,
 // and only the canonical syntax is taken.
 void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
-                            conv_stack *stack, uint64_t *depth, uint32_t *indent);
+                            conv_stack *stack, uint64_t *depth, uint32_t *indent, bool next_items);
 
 #endif

@@ -225,13 +225,16 @@ static void put_element_start(sexp_compound_token *token, sexp_output *output, s
 // Converts the item in one loop rather than by recursion over its lists, so
 // nesting costs no machine stack: the canonical form needs only the number
 // of open lists, the advanced layout one conv_frame per open list, kept in
-// stack (which is left empty, its storage kept for the next item).
+// stack (which is left empty, its storage kept for the next item). With
+// next_items the advanced layout's runs may also convert the items after
+// this one, each after its line break (advanced_run.hpp): it returns at the
+// end of the last item begun.
 static void convert_item(conv_stack *stack, sexp_parser *parser, sexp_compound_token *token,
-                         sexp_output *output, sexp_mode mode_out, uint32_t indent) {
+                         sexp_output *output, sexp_mode mode_out, uint32_t indent, bool next_items) {
   if (mode_out == SEXP_TRANSPORT) {
     sexp_put_char(output, '{');
     sexp_put_code_start(output, &orvik_base64);
-    convert_item(stack, parser, token, output, SEXP_CANONICAL, 0);
+    convert_item(stack, parser, token, output, SEXP_CANONICAL, 0, false);
     sexp_put_code_end(output);
     sexp_put_char(output, '}');
     return;
@@ -253,7 +256,7 @@ static void convert_item(conv_stack *stack, sexp_parser *parser, sexp_compound_t
       if (depth == 0) return;
       if (sexp_input_windowed(parser->input)) {
         if (advanced)
-          sexp_copy_advanced_run(parser, token, output, stack, &depth, &indent);
+          sexp_copy_advanced_run(parser, token, output, stack, &depth, &indent, next_items);
         else
           sexp_copy_canonical_run(parser, token, output, &depth);
         if (depth == 0) return;
@@ -293,7 +296,7 @@ void sexp_convert_item(sexp_parser *parser, sexp_compound_token *token, sexp_out
                        sexp_mode mode_out, uint32_t indent) {
   conv_stack stack;
   conv_stack_init(&stack);
-  convert_item(&stack, parser, token, output, mode_out, indent);
+  convert_item(&stack, parser, token, output, mode_out, indent, false);
   conv_stack_clear(&stack);
 }
 
@@ -335,8 +338,11 @@ int trevex_run(conv_run *run, const conv_options *o, FILE *in, FILE *out) {
   sexp_parse(&run->parser, &run->token);
   if (run->token.type == SEXP_EOF && o->once) die("trevex: No input expression.\n");
 
+  // The advanced layout's runs may go on into the items after the first,
+  // writing the line break below themselves, but not with --once.
+  const bool next_items = o->mode == SEXP_ADVANCED && !o->hash && !o->once;
   while (run->token.type != SEXP_EOF) {
-    convert_item(&run->stack, &run->parser, &run->token, &run->output, o->mode, 0);
+    convert_item(&run->stack, &run->parser, &run->token, &run->output, o->mode, 0, next_items);
     if (o->hash) {
       sexp_put_digest(&run->output);
       sexp_put_newline(&run->output, 0);
