@@ -49,7 +49,7 @@ namespace {
 }  // namespace
 
 void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
-                             uint64_t *depth) {
+                             uint64_t *depth, bool next_items) {
   sexp_input *input = parser->input;
   // A region is open only as the transport region the parser knows of,
   // and inside it the input is in the canonical syntax.
@@ -138,7 +138,7 @@ void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, se
     }
     // The byte after the element, now current, is in the window.
     taken = next;
-    if (d == 0) break;
+    if (d == 0 && !next_items) break;
     c = *next;
     p = next + 1;
   }

@@ -23,7 +23,10 @@
 // current character on the longest run of such elements that the window
 // holds whole together with the byte after them, writes its text with
 // sexp_put_data, and leaves that byte current; stops after the list end
-// that closes the item. The parser's level and *depth follow the lists
+// that closes the item, or with next_items goes on with the items after it
+// (whose canonical forms follow one another with nothing between them) and
+// stops only between two of them or inside one. The parser's level and
+// *depth follow the lists
 // opened and closed, and the token's buffers are grown as reading each
 // string would grow them, so that everything after the run happens as if
 // sexp_parse and the writer had taken it element by element. Takes nothing
@@ -34,6 +37,6 @@
 // that cannot grow). Inside a transport region of the input the window is
 // that of its decoded bytes, and only the canonical syntax is taken.
 void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
-                             uint64_t *depth);
+                             uint64_t *depth, bool next_items);
 
 #endif

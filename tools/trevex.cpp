@@ -226,9 +226,9 @@ static void put_element_start(sexp_compound_token *token, sexp_output *output, s
 // nesting costs no machine stack: the canonical form needs only the number
 // of open lists, the advanced layout one conv_frame per open list, kept in
 // stack (which is left empty, its storage kept for the next item). With
-// next_items the advanced layout's runs may also convert the items after
-// this one, each after its line break (advanced_run.hpp): it returns at the
-// end of the last item begun.
+// next_items the runs may also convert the items after this one, in the
+// advanced syntax each after its line break (canonical_run.hpp,
+// advanced_run.hpp): it then returns at the end of the last item begun.
 static void convert_item(conv_stack *stack, sexp_parser *parser, sexp_compound_token *token,
                          sexp_output *output, sexp_mode mode_out, uint32_t indent, bool next_items) {
   if (mode_out == SEXP_TRANSPORT) {
@@ -258,7 +258,7 @@ static void convert_item(conv_stack *stack, sexp_parser *parser, sexp_compound_t
         if (advanced)
           sexp_copy_advanced_run(parser, token, output, stack, &depth, &indent, next_items);
         else
-          sexp_copy_canonical_run(parser, token, output, &depth);
+          sexp_copy_canonical_run(parser, token, output, &depth, next_items);
         if (depth == 0) return;
       }
       if (!sexp_parse_buffered(parser, token)) sexp_parse(parser, token);
@@ -338,9 +338,10 @@ int trevex_run(conv_run *run, const conv_options *o, FILE *in, FILE *out) {
   sexp_parse(&run->parser, &run->token);
   if (run->token.type == SEXP_EOF && o->once) die("trevex: No input expression.\n");
 
-  // The advanced layout's runs may go on into the items after the first,
-  // writing the line break below themselves, but not with --once.
-  const bool next_items = o->mode == SEXP_ADVANCED && !o->hash && !o->once;
+  // The runs may go on into the items after the first, writing the line
+  // break below themselves in the advanced syntax, but not with --once or
+  // where each item has its digest or its region.
+  const bool next_items = o->mode != SEXP_TRANSPORT && !o->hash && !o->once;
   while (run->token.type != SEXP_EOF) {
     convert_item(&run->stack, &run->parser, &run->token, &run->output, o->mode, 0, next_items);
     if (o->hash) {
