@@ -155,11 +155,13 @@ static void flush_staged(sexp_output *output, staged_text *staged) {
 // has reached the larger of the width and the region's indentation plus
 // ten.
 static void put_encoded_run(sexp_output *output, const uint8_t *chars, size_t length) {
-  if (!output->line_width) {
+  const uint64_t limit = std::max(uint64_t{output->line_width}, uint64_t{output->coding_indent} + 10);
+  // Text that ends before the limit meets no break (a digest, a short
+  // string): one run, as without a width.
+  if (!output->line_width || output->pos + uint64_t{length} <= limit) {
     put_raw_run(output, chars, length);
     return;
   }
-  const uint64_t limit = std::max(uint64_t{output->line_width}, uint64_t{output->coding_indent} + 10);
   const uint32_t indent = output->coding_indent;
   staged_text staged;
   while (length > 0) {
