@@ -35,13 +35,8 @@ namespace {
     text->size += 2;
   } else {
     uint8_t digits[11];
-    uint8_t *p = digits + sizeof digits;
-    *--p = ':';
-    do {
-      *--p = static_cast<uint8_t>('0' + n % 10);
-      n /= 10;
-    } while (n);
-    for (; p < digits + sizeof digits; p++) text->put(*p);
+    digits[10] = ':';
+    for (uint8_t *p = sexp_format_length(static_cast<uint32_t>(n), digits + 10); p < digits + sizeof digits; p++) text->put(*p);
   }
   if (s.first >= 0) text->put(static_cast<uint8_t>(s.first));
   text->put(s.span, s.span_size);

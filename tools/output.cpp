@@ -262,23 +262,11 @@ void sexp_put_code_end(sexp_output *output) {
   sexp_put_data(output, done, final);
 }
 
-// The decimal digits of length, most significant first, without leading
-// zeros ("0" for zero), end at `end`; returns where they begin (1 to 10
-// digits before end).
-static inline uint8_t *format_length(uint32_t length, uint8_t *end) {
-  uint8_t *p = end;
-  do {
-    *--p = static_cast<uint8_t>('0' + length % 10);
-    length /= 10;
-  } while (length);
-  return p;
-}
-
 // The digits go through sexp_put_data, which routes them exactly as one
 // sexp_put_char each.
 void sexp_put_length(sexp_output *output, uint32_t length) {
   uint8_t digits[10];
-  uint8_t *begin = format_length(length, digits + sizeof digits);
+  uint8_t *begin = sexp_format_length(length, digits + sizeof digits);
   sexp_put_data(output, static_cast<uint32_t>(digits + sizeof digits - begin), begin);
 }
 
@@ -398,7 +386,7 @@ static inline bool put_canonical_short(sexp_output *output, const orvik_buffer *
 [[gnu::noinline]] static void put_verbatim_routed(sexp_output *output, const uint8_t *s, uint32_t size) {
   uint8_t text[11 + 16];
   uint8_t *colon = text + 10;
-  uint8_t *begin = format_length(size, colon);
+  uint8_t *begin = sexp_format_length(size, colon);
   *colon = ':';
   const size_t prefix = colon + 1 - begin;
   if (size <= 16) {
@@ -424,7 +412,7 @@ static inline bool put_canonical_short(sexp_output *output, const orvik_buffer *
     return;
   }
   uint8_t *colon = p + length_digits(size);
-  format_length(size, colon);
+  sexp_format_length(size, colon);
   *colon = ':';
   if (short16)
     std::memcpy(colon + 1, s, 16);

@@ -82,6 +82,18 @@ void sexp_put_code_end(sexp_output *output);
 // since the start or the previous digest. A hash must be set.
 void sexp_put_digest(sexp_output *output);
 
+// The decimal digits of a string's length, most significant first, without
+// leading zeros ("0" for zero), end at `end`; returns where they begin (1
+// to 10 digits before end).
+inline uint8_t *sexp_format_length(uint32_t length, uint8_t *end) {
+  uint8_t *p = end;
+  do {
+    *--p = static_cast<uint8_t>('0' + length % 10);
+    length /= 10;
+  } while (length);
+  return p;
+}
+
 // The forms of a string in the advanced syntax, and the rule that chooses
 // among them from its class bits (sexp_string_class): a token when it is
 // one (not empty, only token characters, no leading digit), else quoted
