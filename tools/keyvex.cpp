@@ -135,6 +135,7 @@ int match_pem_end(uint32_t length, const uint8_t *line, uint32_t marker_length,
 }
 
 int match_pem_encrypted(uint32_t length, const uint8_t *body) {
+  if (length < pem_encrypted_pattern.size()) return 0;
   const void *end = std::memchr(body, '\n', length);
   uint32_t line = end ? static_cast<uint32_t>(static_cast<const uint8_t *>(end) - body) : length;
   uint32_t n = trim_trailing_ws(line, body);
