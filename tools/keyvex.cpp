@@ -440,7 +440,8 @@ bool is_encrypted_key(const orvik_buffer *buffer, const pem_info &info, object_t
 }
 
 // Converts with the type's converter and writes the key to standard output.
-// 1 on success; 0, or -1 from convert_public_key, on failure.
+// 1 on success; 0, or -1 from convert_public_key or convert_private_key,
+// on failure.
 int convert_type(orvik_buffer *buffer, object_type type, uint32_t length, const uint8_t *data) {
   for (const object_kind &k : object_kinds) {
     if (k.type != type) continue;
