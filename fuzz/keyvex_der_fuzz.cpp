@@ -1,7 +1,8 @@
-// Runs each of keyvex's DER key readers, and the SubjectPublicKeyInfo walk,
-// on arbitrary bytes lying in the tool's buffer as they do after decoding:
-// the converter empties that buffer and writes the key's S-expression over
-// the input, so a reader that kept a pointer into the input shows here.
+// Runs each of keyvex's DER key readers, the SubjectPublicKeyInfo walk and
+// the PrivateKeyInfo reader on arbitrary bytes lying in the tool's buffer
+// as they do after decoding: the converter empties that buffer and writes
+// the key's S-expression over the input, so a reader that kept a pointer
+// into the input shows here.
 // A plain walk of every element, with its bounds checked, covers the DER
 // iterator on its own.
 #include <cstdint>
@@ -20,7 +21,8 @@ namespace {
 using converter = int (*)(orvik_buffer *, uint32_t, const uint8_t *);
 
 constexpr converter converters[] = {convert_rsa_private_key, convert_rsa_public_key,
-                                    convert_dsa_private_key, convert_public_key};
+                                    convert_dsa_private_key, convert_public_key,
+                                    convert_private_key};
 
 void require(bool condition) {
   if (!condition) std::abort();
@@ -82,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     int res = -2;
     require(!fuzz_guard([&] { res = convert(&buffer, static_cast<uint32_t>(size), buffer.contents); }));
-    require(res == 1 || res == 0 || (res == -1 && convert == convert_public_key));
+    require(res == 1 || res == 0 ||
+            (res == -1 && (convert == convert_public_key || convert == convert_private_key)));
     // A key converted is one canonical expression, alone in the buffer.
     if (res == 1) require(buffer.size > 2 && buffer.contents[0] == '(' && buffer.contents[buffer.size - 1] == ')');
     orvik_buffer_clear(&buffer);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "fuzz_exit.hpp"
 #include "keyvex.hpp"
@@ -13,7 +14,7 @@
 namespace {
 
 constexpr object_type types[] = {RSA_PRIVATE_KEY, RSA_PUBLIC_KEY, DSA_PRIVATE_KEY,
-                                 GENERAL_PUBLIC_KEY};
+                                 GENERAL_PUBLIC_KEY, GENERAL_PRIVATE_KEY};
 
 int convert(const uint8_t *data, size_t size, object_type type, int base64) {
   // A memory stream needs at least one byte.
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // keyvex never ends the run itself while converting, and answers 1 or 0.
   int res = convert(data, size, object_type{}, 0);
   if (res != 0 && res != 1) std::abort();
-  res = convert(data, size, types[size % 4], 1);
+  res = convert(data, size, types[size % std::size(types)], 1);
   if (res != 0 && res != 1) std::abort();
   return 0;
 }

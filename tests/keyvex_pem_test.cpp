@@ -96,6 +96,34 @@ TEST(MatchPemEnd, Lines) {
         << c.line;
 }
 
+// Only the body's first line counts, and only the exact header, trailing
+// white space aside.
+TEST(MatchPemEncrypted, FirstBodyLine) {
+  struct Case {
+    std::string body;
+    int result;
+  } cases[] = {
+      {"Proc-Type: 4,ENCRYPTED\nDEK-Info: AES-256-CBC,00\n\nMIIB\n", 1},
+      {"Proc-Type: 4,ENCRYPTED\r\nDEK-Info: AES-256-CBC,00\r\n", 1},
+      {"Proc-Type: 4,ENCRYPTED \t\n", 1},
+      {"Proc-Type: 4,ENCRYPTED", 1},
+      {"Proc-Type: 4,ENCRYPTEDX\n", 0},
+      {"Proc-Type: 4,MIC-ONLY\n", 0},
+      {"proc-type: 4,encrypted\n", 0},
+      {" Proc-Type: 4,ENCRYPTED\n", 0},
+      {"Proc-Type: 4,ENCRYPTE\n", 0},
+      {"Comment: key\nProc-Type: 4,ENCRYPTED\n", 0},
+      {"MIIBOgIBAAJBAKj34GkxFhD90vcNLYLInFEX6Ppy1tPf9Cnzj4p4WGeKLs1Pt8Qu\n", 0},
+      {"\n", 0},
+      {"", 0},
+  };
+  for (const Case &c : cases) {
+    // A copy of exactly the body's bytes, so that a read past them shows.
+    std::vector<uint8_t> body(c.body.begin(), c.body.end());
+    EXPECT_EQ(match_pem_encrypted(body.size(), body.data()), c.result) << c.body;
+  }
+}
+
 struct block {
   std::string marker;
   std::string body;

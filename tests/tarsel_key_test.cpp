@@ -3,6 +3,7 @@
 // and the writers' output byte for byte.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -289,6 +290,216 @@ TEST(DsaPublicKey, ParamsThenPublicValueFromIterators) {
       EXPECT_EQ(orvik_dsa_public_key_from_der_iterator(&pub, 0, &i), c.y_ok) << c.what;
     }
     orvik_dsa_public_key_clear(&pub);
+  }
+}
+
+// An INTEGER holding a positive mpz value.
+bytes der_mpz(mpz_srcptr v) {
+  bytes b((mpz_sizeinbase(v, 2) + 7) / 8);
+  size_t count;
+  mpz_export(b.data(), &count, 1, 1, 1, 0, v);
+  if (b[0] & 0x80) b.insert(b.begin(), 0);
+  return tlv(0x02, b);
+}
+
+const bytes id_rsa = tlv(0x06, {0x2a, 0x86, 0x48, 0x86, 0xf7, 0x0d, 0x01, 0x01, 0x01});
+const bytes id_dsa = tlv(0x06, {0x2a, 0x86, 0x48, 0xce, 0x38, 0x04, 0x01});
+const bytes der_null{0x05, 0x00};
+
+// PrivateKeyInfo { version, AlgorithmIdentifier, OCTET STRING { key } } and
+// what follows the key.
+bytes private_key_info(long version, const bytes &algorithm, const bytes &key,
+                       const bytes &rest = {}) {
+  return seq({der_int(version), algorithm, tlv(0x04, key), rest});
+}
+
+const bytes rsa_toy_info = private_key_info(0, seq({id_rsa, der_null}), ints(rsa_toy));
+// The toy DSA key: p, q and g in the parameters, x alone in the key.
+const bytes dsa_toy_params = seq({id_dsa, ints({23, 11, 4})});
+const bytes dsa_toy_info = private_key_info(0, dsa_toy_params, der_int(3));
+
+int read_pkcs8_rsa(const bytes &der) {
+  rsa_public_key pub;
+  rsa_private_key priv;
+  orvik_rsa_public_key_init(&pub);
+  orvik_rsa_private_key_init(&priv);
+  int ok = orvik_pkcs8_rsa_keypair_from_der(&pub, &priv, 0, der.size(), der.data());
+  orvik_rsa_public_key_clear(&pub);
+  orvik_rsa_private_key_clear(&priv);
+  return ok;
+}
+
+int read_pkcs8_dsa(const bytes &der) {
+  dsa_public_key pub;
+  dsa_private_key priv;
+  orvik_dsa_public_key_init(&pub);
+  orvik_dsa_private_key_init(&priv);
+  int ok = orvik_pkcs8_dsa_keypair_from_der(&pub, &priv, 0, der.size(), der.data());
+  orvik_dsa_public_key_clear(&pub);
+  orvik_dsa_private_key_clear(&priv);
+  return ok;
+}
+
+TEST(Pkcs8PrivateKey, ReadsToyKeys) {
+  rsa_public_key rpub;
+  rsa_private_key rpriv;
+  orvik_rsa_public_key_init(&rpub);
+  orvik_rsa_private_key_init(&rpriv);
+  ASSERT_TRUE(orvik_pkcs8_rsa_keypair_from_der(&rpub, &rpriv, 0, rsa_toy_info.size(),
+                                               rsa_toy_info.data()));
+  EXPECT_EQ(rpub.size, 2u);
+  EXPECT_EQ(rpriv.size, 2u);
+  EXPECT_EQ(mpz_get_ui(rpub.n), 3233u);
+  EXPECT_EQ(mpz_get_ui(rpriv.c), 38u);
+  orvik_rsa_public_key_clear(&rpub);
+  orvik_rsa_private_key_clear(&rpriv);
+
+  dsa_public_key dpub;
+  dsa_private_key dpriv;
+  orvik_dsa_public_key_init(&dpub);
+  orvik_dsa_private_key_init(&dpriv);
+  ASSERT_TRUE(orvik_pkcs8_dsa_keypair_from_der(&dpub, &dpriv, 0, dsa_toy_info.size(),
+                                               dsa_toy_info.data()));
+  EXPECT_EQ(mpz_get_ui(dpub.p), 23u);
+  EXPECT_EQ(mpz_get_ui(dpub.y), 18u);  // 4^3 mod 23, computed
+  EXPECT_EQ(mpz_get_ui(dpriv.x), 3u);
+  orvik_dsa_public_key_clear(&dpub);
+  orvik_dsa_private_key_clear(&dpriv);
+}
+
+// Each structure with the type it is judged to hold and whether the reader
+// of that type accepts it.
+TEST(Pkcs8PrivateKey, StructureAndChecks) {
+  const bytes rsa_alg = seq({id_rsa, der_null});
+  const bytes rsa_key = ints(rsa_toy);
+  const bytes attributes = tlv(0xa0, seq({tlv(0x06, {0x2a, 0x03}), tlv(0x31, der_int(1))}));
+  // [1] publicKey: a BIT STRING of whole octets holding the public key.
+  auto public_key = [](const bytes &der) { return tlv(0x81, bytes{0x00} + der); };
+  const bytes rsa_public = public_key(ints({3233, 17}));
+  struct Case {
+    const char *what;
+    bytes der;
+    pkcs8_key_type type;
+    int ok;
+  } cases[] = {
+      {"RSA", rsa_toy_info, PKCS8_RSA, 1},
+      {"RSA without parameters", private_key_info(0, seq({id_rsa}), rsa_key), PKCS8_RSA, 1},
+      {"RSA with an INTEGER for parameters", private_key_info(0, seq({id_rsa, der_int(0)}), rsa_key),
+       PKCS8_RSA, 0},
+      {"RSA with two NULLs", private_key_info(0, seq({id_rsa, der_null, der_null}), rsa_key),
+       PKCS8_RSA, 0},
+      {"RSA key inconsistent", private_key_info(0, rsa_alg, ints({0, 3233, 17, 414, 61, 53, 53, 49, 38})),
+       PKCS8_RSA, 0},
+      {"RSA public key for a key", private_key_info(0, rsa_alg, ints({3233, 17})), PKCS8_RSA, 0},
+      {"RSA key and a byte in the OCTET STRING", private_key_info(0, rsa_alg, rsa_key + bytes{0}),
+       PKCS8_RSA, 0},
+      {"attributes", private_key_info(0, rsa_alg, rsa_key, attributes), PKCS8_RSA, 1},
+      {"version 1, public key", private_key_info(1, rsa_alg, rsa_key, rsa_public), PKCS8_RSA, 1},
+      {"version 1, attributes and public key",
+       private_key_info(1, rsa_alg, rsa_key, attributes + rsa_public), PKCS8_RSA, 1},
+      {"version 1 alone", private_key_info(1, rsa_alg, rsa_key), PKCS8_RSA, 1},
+      {"version 1, another public key",
+       private_key_info(1, rsa_alg, rsa_key, public_key(ints({3233, 19}))), PKCS8_RSA, 0},
+      {"version 1, public key with unused bits",
+       private_key_info(1, rsa_alg, rsa_key, tlv(0x81, bytes{0x01} + ints({3233, 17}))),
+       PKCS8_RSA, 0},
+      {"version 0, public key", private_key_info(0, rsa_alg, rsa_key, rsa_public), PKCS8_INVALID,
+       0},
+      {"public key before attributes",
+       private_key_info(1, rsa_alg, rsa_key, rsa_public + attributes), PKCS8_INVALID, 0},
+      {"version 2", private_key_info(2, rsa_alg, rsa_key), PKCS8_INVALID, 0},
+      {"version -1", private_key_info(-1, rsa_alg, rsa_key), PKCS8_INVALID, 0},
+      {"trailing byte", rsa_toy_info + bytes{0x00}, PKCS8_INVALID, 0},
+      {"SET, not SEQUENCE", tlv(0x31, bytes(rsa_toy_info.begin() + 2, rsa_toy_info.end())),
+       PKCS8_INVALID, 0},
+      {"key in a BIT STRING", seq({der_int(0), rsa_alg, tlv(0x03, bytes{0x00} + rsa_key)}),
+       PKCS8_INVALID, 0},
+      {"no key", seq({der_int(0), rsa_alg}), PKCS8_INVALID, 0},
+      {"empty", bytes{}, PKCS8_INVALID, 0},
+      {"PKCS #1 key", rsa_key, PKCS8_INVALID, 0},
+      {"other algorithm", private_key_info(0, seq({tlv(0x06, {0x2a, 0x03})}), bytes{0x04, 0x00}),
+       PKCS8_UNSUPPORTED, 0},
+      {"DSA", dsa_toy_info, PKCS8_DSA, 1},
+      {"DSA, version 1 with y",
+       private_key_info(1, dsa_toy_params, der_int(3), public_key(der_int(18))), PKCS8_DSA, 1},
+      {"DSA, version 1 with another y",
+       private_key_info(1, dsa_toy_params, der_int(3), public_key(der_int(17))), PKCS8_DSA, 0},
+      {"DSA without parameters", private_key_info(0, seq({id_dsa}), der_int(3)), PKCS8_DSA, 0},
+      {"DSA with NULL parameters", private_key_info(0, seq({id_dsa, der_null}), der_int(3)),
+       PKCS8_DSA, 0},
+      {"DSA x = q", private_key_info(0, dsa_toy_params, der_int(11)), PKCS8_DSA, 0},
+      {"DSA x = 0", private_key_info(0, dsa_toy_params, der_int(0)), PKCS8_DSA, 0},
+      {"DSA q not dividing p - 1", private_key_info(0, seq({id_dsa, ints({23, 13, 4})}), der_int(3)),
+       PKCS8_DSA, 0},
+      {"DSA g = p", private_key_info(0, seq({id_dsa, ints({23, 11, 23})}), der_int(3)), PKCS8_DSA,
+       0},
+      {"DSA x and another integer", private_key_info(0, dsa_toy_params, der_int(3) + der_int(3)),
+       PKCS8_DSA, 0},
+      // p is not tested for primality; with p = 8, g = 2 and x = 3, g^x mod p
+      // is 0, which no traditional key could hold as y.
+      {"DSA g^x = 0 mod p", private_key_info(0, seq({id_dsa, ints({8, 7, 2})}), der_int(3)),
+       PKCS8_DSA, 0},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(orvik_pkcs8_key_type(c.der.size(), c.der.data()), c.type) << c.what;
+    // Each reader refuses the other's keys and every structure it cannot read.
+    EXPECT_EQ(read_pkcs8_rsa(c.der), c.type == PKCS8_RSA && c.ok) << c.what;
+    EXPECT_EQ(read_pkcs8_dsa(c.der), c.type == PKCS8_DSA && c.ok) << c.what;
+  }
+}
+
+// DSA private keys, in both layouts, with q and p at and past their bounds.
+// The two largest are of the kind that once cost seconds each: p = 2q + 1,
+// g = 2, x = q - 1, y = 1. Every key past the bounds is refused before any
+// power is taken, so in well under 10 ms whatever its size.
+TEST(DsaPrivateKey, BoundsOnQAndPBeforeThePower) {
+  struct Case {
+    const char *what;
+    unsigned q_bits;
+    unsigned p_bits;
+    int ok;
+  } cases[] = {
+      {"q of 256 bits, p of 10,000", 256, 10000, 1},
+      {"q of 257 bits", 257, 1024, 0},
+      {"p of 10,001 bits", 256, 10001, 0},
+      {"p of 16,384 bits, q of 16,383", 16383, 16384, 0},
+      {"p of 32,768 bits, q of 32,767", 32767, 32768, 0},
+  };
+  for (const Case &c : cases) {
+    mpz_t p, q, x, y, g;
+    mpz_inits(p, q, x, y, g, nullptr);
+    mpz_set_ui(g, 2);
+    // q = 2^(q_bits - 1) + 1 and p = q 2^k + 1 with p_bits bits, so that q
+    // divides p - 1.
+    mpz_setbit(q, c.q_bits - 1);
+    mpz_add_ui(q, q, 1);
+    mpz_mul_2exp(p, q, c.p_bits - c.q_bits);
+    mpz_add_ui(p, p, 1);
+    ASSERT_EQ(mpz_sizeinbase(p, 2), c.p_bits) << c.what;
+    mpz_sub_ui(x, q, 1);
+    // Just past the bounds the keys are otherwise consistent, so only the
+    // bounds refuse them; far past them y = g^x mod p would take seconds to
+    // compute here, and y = 1 is wrong, so taking the power refuses them
+    // too, only slowly.
+    if (c.p_bits <= DSA_PRIVATE_MAX_P_BITS + 1)
+      mpz_powm(y, g, x, p);
+    else
+      mpz_set_ui(y, 1);
+    bytes traditional = seq({der_int(0), der_mpz(p), der_mpz(q), der_mpz(g), der_mpz(y), der_mpz(x)});
+    bytes pkcs8 = private_key_info(0, seq({id_dsa, seq({der_mpz(p), der_mpz(q), der_mpz(g)})}),
+                                   der_mpz(x));
+    mpz_clears(p, q, x, y, g, nullptr);
+
+    for (bool in_pkcs8 : {false, true}) {
+      std::string what = std::string(c.what) + (in_pkcs8 ? ", PKCS #8" : ", traditional");
+      auto start = std::chrono::steady_clock::now();
+      int ok = in_pkcs8 ? read_pkcs8_dsa(pkcs8) : read_dsa_private(traditional);
+      auto elapsed = std::chrono::steady_clock::now() - start;
+      EXPECT_EQ(ok, c.ok) << what;
+      if (!c.ok) {
+        EXPECT_LT(elapsed, std::chrono::milliseconds(10)) << what;
+      }
+    }
   }
 }
 

@@ -2,9 +2,11 @@
 //
 // Without a type option the input is text in which PEM blocks (RFC 7468)
 // are found line by line: "RSA PRIVATE KEY" and "RSA PUBLIC KEY" (PKCS #1),
-// "DSA PRIVATE KEY" and "PUBLIC KEY" (X.509 SubjectPublicKeyInfo, RFC 5280)
-// are converted, other blocks skipped with a notice. With a type option each
-// input is one object of that type, as DER or with -b as base64 text. One
+// "DSA PRIVATE KEY", "PUBLIC KEY" (X.509 SubjectPublicKeyInfo, RFC 5280)
+// and "PRIVATE KEY" (PKCS #8, RFC 5208 and 5958) are converted, other
+// blocks skipped with a notice. An encrypted key, which only its passphrase
+// opens, is refused as such. With a type option each input is one object
+// of that type, as DER or with -b as base64 text. One
 // growable buffer holds in turn each line or block, its decoded DER and the
 // key's S-expression, which goes to standard output as the library wrote it.
 //
@@ -26,7 +28,7 @@
 #include "tarsel/sexp_key.hpp"
 
 static_assert(RSA_PRIVATE_KEY == 512 && RSA_PUBLIC_KEY == 513 && DSA_PRIVATE_KEY == 514 &&
-              GENERAL_PUBLIC_KEY == 515);
+              GENERAL_PUBLIC_KEY == 515 && GENERAL_PRIVATE_KEY == 516);
 
 // The PEM reader: lines, BEGIN and END lines, whole blocks, and their bodies
 // decoded in place.
@@ -38,6 +40,11 @@ constexpr std::array<uint8_t, 11> pem_start_pattern{'-', '-', '-', '-', '-', 'B'
                                                     'E', 'G', 'I', 'N', ' '};
 constexpr std::array<uint8_t, 9> pem_end_pattern{'-', '-', '-', '-', '-', 'E', 'N', 'D', ' '};
 constexpr std::array<uint8_t, 5> pem_trailer_pattern{'-', '-', '-', '-', '-'};
+// The header line that opens the body of a key encrypted the legacy way
+// (RFC 1421, section 4.6.1.1); a DEK-Info line follows it.
+constexpr std::array<uint8_t, 22> pem_encrypted_pattern{'P', 'r', 'o', 'c', '-', 'T', 'y', 'p',
+                                                        'e', ':', ' ', '4', ',', 'E', 'N', 'C',
+                                                        'R', 'Y', 'P', 'T', 'E', 'D'};
 
 // Nonzero for the bytes ignored at the end of BEGIN and END lines: tab, line
 // feed, vertical tab, form feed, carriage return and space.
@@ -125,6 +132,14 @@ int match_pem_end(uint32_t length, const uint8_t *line, uint32_t marker_length,
       std::memcmp(line + pem_end_pattern.size(), marker, marker_length) == 0)
     return 1;
   return -1;
+}
+
+int match_pem_encrypted(uint32_t length, const uint8_t *body) {
+  if (length < pem_encrypted_pattern.size()) return 0;
+  const void *end = std::memchr(body, '\n', length);
+  uint32_t line = end ? static_cast<uint32_t>(static_cast<const uint8_t *>(end) - body) : length;
+  uint32_t n = trim_trailing_ws(line, body);
+  return n == pem_encrypted_pattern.size() && starts_with(body, pem_encrypted_pattern);
 }
 
 int read_pem(orvik_buffer *buffer, FILE *f, pem_info *info) {
@@ -218,6 +233,17 @@ constexpr der_keypair<dsa_public_key, dsa_private_key> dsa_keypair{
     orvik_dsa_private_key_init, orvik_dsa_private_key_clear,
     orvik_openssl_provate_key_from_der, orvik_dsa_keypair_to_sexp,
 };
+// The same keys inside a PKCS #8 PrivateKeyInfo.
+constexpr der_keypair<rsa_public_key, rsa_private_key> pkcs8_rsa_keypair{
+    orvik_rsa_public_key_init, orvik_rsa_public_key_clear,
+    orvik_rsa_private_key_init, orvik_rsa_private_key_clear,
+    orvik_pkcs8_rsa_keypair_from_der, orvik_rsa_keypair_to_sexp,
+};
+constexpr der_keypair<dsa_public_key, dsa_private_key> pkcs8_dsa_keypair{
+    orvik_dsa_public_key_init, orvik_dsa_public_key_clear,
+    orvik_dsa_private_key_init, orvik_dsa_private_key_clear,
+    orvik_pkcs8_dsa_keypair_from_der, orvik_dsa_keypair_to_sexp,
+};
 
 // Reads the DER key into the records, the private one only when
 // with_private is set, and writes it over the buffer; prints `invalid` when
@@ -258,6 +284,26 @@ int convert_rsa_public_key(orvik_buffer *buffer, uint32_t length, const uint8_t 
 int convert_dsa_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data) {
   return convert_der_keypair(buffer, dsa_keypair, true, "Invalid OpenSSL private key.\n", length,
                              data);
+}
+
+// The algorithm is told from the PrivateKeyInfo's structure and identifier
+// first, so that a key of another algorithm is reported as unsupported
+// whatever its bytes, as in a SubjectPublicKeyInfo.
+int convert_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data) {
+  const char *invalid = "Invalid PKCS#8 private key.\n";
+  switch (orvik_pkcs8_key_type(length, data)) {
+    case PKCS8_RSA:
+      return convert_der_keypair(buffer, pkcs8_rsa_keypair, true, invalid, length, data);
+    case PKCS8_DSA:
+      return convert_der_keypair(buffer, pkcs8_dsa_keypair, true, invalid, length, data);
+    case PKCS8_UNSUPPORTED:
+      werror("PKCS#8 private key: Unsupported algorithm.\n");
+      return -1;
+    case PKCS8_INVALID:
+      break;
+  }
+  werror("%s", invalid);
+  return 0;
 }
 
 namespace {
@@ -358,30 +404,51 @@ struct object_kind {
   int (*convert)(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
 };
 
-constexpr std::array<object_kind, 4> object_kinds{{
+constexpr std::array<object_kind, 5> object_kinds{{
     {RSA_PRIVATE_KEY, "RSA PRIVATE KEY", convert_rsa_private_key},
     {RSA_PUBLIC_KEY, "RSA PUBLIC KEY", convert_rsa_public_key},
     {DSA_PRIVATE_KEY, "DSA PRIVATE KEY", convert_dsa_private_key},
     {GENERAL_PUBLIC_KEY, "PUBLIC KEY", convert_public_key},
+    {GENERAL_PRIVATE_KEY, "PRIVATE KEY", convert_private_key},
 }};
+
+// The marker of an encrypted PKCS #8 key (RFC 5958's
+// EncryptedPrivateKeyInfo), what openssl writes for a key with a
+// passphrase unless asked for the legacy form.
+constexpr const char *encrypted_key_marker = "ENCRYPTED PRIVATE KEY";
+
+// Whether the `length` bytes at marker are the text, whole and exactly.
+bool is_marker(uint32_t length, const uint8_t *marker, const char *text) {
+  return std::strlen(text) == length && std::memcmp(text, marker, length) == 0;
+}
 
 // The type whose marker the `length` bytes at marker equal exactly, or 0.
 object_type classify_marker(uint32_t length, const uint8_t *marker) {
   for (const object_kind &k : object_kinds)
-    if (std::strlen(k.marker) == length && std::memcmp(k.marker, marker, length) == 0)
-      return k.type;
+    if (is_marker(length, marker, k.marker)) return k.type;
   return object_type{};
 }
 
+// A block holding an encrypted key: marked as one, or of a converted type
+// with the legacy encryption header at the start of its body. Other blocks
+// keep their notice whatever their body holds.
+bool is_encrypted_key(const orvik_buffer *buffer, const pem_info &info, object_type type) {
+  const uint8_t *marker = buffer->contents + info.marker_start;
+  if (is_marker(info.marker_length, marker, encrypted_key_marker)) return true;
+  return type != object_type{} &&
+         match_pem_encrypted(info.data_length, buffer->contents + info.data_start);
+}
+
 // Converts with the type's converter and writes the key to standard output.
-// 1 on success; 0, or -1 from convert_public_key, on failure.
+// 1 on success; 0, or -1 from convert_public_key or convert_private_key,
+// on failure.
 int convert_type(orvik_buffer *buffer, object_type type, uint32_t length, const uint8_t *data) {
   for (const object_kind &k : object_kinds) {
     if (k.type != type) continue;
     int res = k.convert(buffer, length, data);
     return res > 0 ? write_file(buffer, stdout) : res;
   }
-  // Only the four types reach this point.
+  // Only the types of the table reach this point.
   std::abort();
 }
 
@@ -393,10 +460,15 @@ int convert_pem_input(orvik_buffer *buffer, FILE *f) {
     int res = read_pem(buffer, f, &info);
     if (res == -1) return 1;
     if (res == 0) return 0;
-    // Every block is decoded, whatever its marker.
-    if (!decode_base64(buffer, info.data_start, &info.data_length)) return 0;
     const uint8_t *marker = buffer->contents + info.marker_start;
     object_type type = classify_marker(info.marker_length, marker);
+    // Before decoding: a legacy encrypted body is not base64 alone.
+    if (is_encrypted_key(buffer, info, type)) {
+      werror("Encrypted keys are not supported; decrypt the key first.\n");
+      return 0;
+    }
+    // Every other block is decoded, whatever its marker.
+    if (!decode_base64(buffer, info.data_start, &info.data_length)) return 0;
     if (type == object_type{}) {
       // The `...' quotes are kept as they are, scripts match the text.
       werror("Ignoring unsupported object type `%s'.\n", reinterpret_cast<const char *>(marker));
@@ -436,10 +508,11 @@ enum {
   OPT_PUBLIC_RSA = RSA_PUBLIC_KEY,
   OPT_PRIVATE_DSA = DSA_PRIVATE_KEY,
   OPT_PUBLIC_KEY = GENERAL_PUBLIC_KEY,
+  OPT_PRIVATE_KEY = GENERAL_PRIVATE_KEY,
   OPT_HELP = 768,
 };
 static_assert(OPT_HELP == 768 && OPT_PRIVATE_RSA == 512 && OPT_PUBLIC_RSA == 513 &&
-              OPT_PRIVATE_DSA == 514 && OPT_PUBLIC_KEY == 515);
+              OPT_PRIVATE_DSA == 514 && OPT_PUBLIC_KEY == 515 && OPT_PRIVATE_KEY == 516);
 
 const option options[] = {
     {"help", no_argument, nullptr, OPT_HELP},
@@ -448,9 +521,33 @@ const option options[] = {
     {"public-rsa-key", no_argument, nullptr, OPT_PUBLIC_RSA},
     {"private-dsa-key", no_argument, nullptr, OPT_PRIVATE_DSA},
     {"public-key-info", no_argument, nullptr, OPT_PUBLIC_KEY},
+    {"private-key", no_argument, nullptr, OPT_PRIVATE_KEY},
     {"base-64", no_argument, nullptr, 'b'},
     {nullptr, 0, nullptr, 0},
 };
+
+// The answer to --help; keyvex(1) says the same at more length.
+constexpr const char usage[] =
+    "Usage: keyvex [OPTIONS] [FILE ...]\n"
+    "Converts the RSA and DSA keys in each FILE, or in standard input without\n"
+    "a FILE, to canonical S-expressions on standard output.\n"
+    "\n"
+    "Options:\n"
+    "  --private-rsa-key   Each input is one PKCS #1 RSAPrivateKey in DER.\n"
+    "  --public-rsa-key    Each input is one PKCS #1 RSAPublicKey in DER.\n"
+    "  --private-dsa-key   Each input is one DSA private key in DER.\n"
+    "  --public-key-info   Each input is one X.509 SubjectPublicKeyInfo in DER.\n"
+    "  --private-key       Each input is one PKCS #8 PrivateKeyInfo in DER.\n"
+    "  -b, --base-64       With a type option, the input is base64 text.\n"
+    "  --help              Show this help.\n"
+    "  -V, --version       Show version information.\n"
+    "\n"
+    "Without a type option the input is text whose PEM blocks marked\n"
+    "RSA PRIVATE KEY, RSA PUBLIC KEY, DSA PRIVATE KEY, PUBLIC KEY or\n"
+    "PRIVATE KEY are converted; other blocks are skipped with a notice.\n"
+    "Encrypted keys are refused: decrypt them first.\n"
+    "\n"
+    "Exit status: 0 when every input was converted, 1 at the first failure.\n";
 
 struct keyvex_options {
   object_type type;
@@ -468,8 +565,7 @@ int parse_options(keyvex_options *o, int argc, char **argv) {
       case -1:
         return -1;
       case OPT_HELP:
-        // Kept word for word, the FIXME included: scripts and users match it.
-        std::printf("FIXME: Usage information.\n");
+        std::fputs(usage, stdout);
         return 0;
       case 'V':
         std::printf("keyvex (orvik 2.7)\n");
@@ -478,6 +574,7 @@ int parse_options(keyvex_options *o, int argc, char **argv) {
       case OPT_PUBLIC_RSA:
       case OPT_PRIVATE_DSA:
       case OPT_PUBLIC_KEY:
+      case OPT_PRIVATE_KEY:
         o->type = static_cast<object_type>(c);
         break;
       case 'b':

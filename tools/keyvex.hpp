@@ -33,6 +33,7 @@ enum object_type {
   RSA_PUBLIC_KEY = 513,
   DSA_PRIVATE_KEY = 514,
   GENERAL_PUBLIC_KEY = 515,
+  GENERAL_PRIVATE_KEY = 516,
 };
 
 // Appends the next line, its line feed included. -1 at the end of input
@@ -60,18 +61,26 @@ int match_pem_end(uint32_t length, const uint8_t *line, uint32_t marker_length,
 // match BEGIN." for an END line of another marker, or on a read error.
 int read_pem(orvik_buffer *buffer, FILE *f, pem_info *info);
 
+// 1 when the `length` bytes of a block's body begin with the line
+// "Proc-Type: 4,ENCRYPTED" (RFC 1421), trailing white space aside: a key
+// encrypted in the legacy way, its body no longer base64 alone. 0
+// otherwise.
+int match_pem_encrypted(uint32_t length, const uint8_t *body);
+
 // Decodes the *length base64 characters at offset start in place; *length
 // becomes the number of bytes. 0 after "Invalid base64 date."
 int decode_base64(orvik_buffer *buffer, uint32_t start, uint32_t *length);
 
 // Convert the DER key in the `length` bytes at data, which may lie inside
 // the buffer, and leave its S-expression alone in the buffer. Positive on
-// success; 0 after the type's message. convert_public_key gives -1 after
-// the message for an algorithm other than RSA and DSA.
+// success; 0 after the type's message. convert_public_key and
+// convert_private_key give -1 after the message for an algorithm other
+// than RSA and DSA.
 int convert_rsa_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
 int convert_rsa_public_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
 int convert_dsa_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
 int convert_public_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
+int convert_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
 
 // Converts one input: every PEM block of a supported type when type is 0,
 // else the whole input as one object of that type (its base64 text when

@@ -1,6 +1,9 @@
 // RSA and DSA keys from DER; contracts in der_key.hpp.
 #include "der_key.hpp"
 
+#include <array>
+#include <cstring>
+
 #include "bignum.hpp"
 
 namespace {
@@ -71,20 +74,37 @@ bool rsa_private_consistent(const rsa_public_key *pub, const rsa_private_key *pr
   return ok;
 }
 
-// q divides p - 1, and y is g^x mod p. The other values are already in
-// their ranges, so p > g > 1.
-bool dsa_private_consistent(const dsa_public_key *pub, const dsa_private_key *priv) {
+// The checks of a DSA private key that come before its power, x being
+// already in its range: q and p within their bounds, which keep the power
+// cheap, and q dividing p - 1.
+bool dsa_private_params_valid(const dsa_public_key *pub) {
+  if (mpz_sizeinbase(pub->q, 2) > DSA_PRIVATE_MAX_Q_BITS ||
+      mpz_sizeinbase(pub->p, 2) > DSA_PRIVATE_MAX_P_BITS)
+    return false;
   mpz_t t;
   mpz_init(t);
   mpz_sub_ui(t, pub->p, 1);
   bool ok = mpz_divisible_p(t, pub->q);
-  if (ok) {
-    // mpz_powm, not mpz_powm_sec: the check runs once, in the process of the
-    // user who holds the key, and the timing-safe power is several times
-    // slower on large keys (more than five times at 100,000 bits).
-    mpz_powm(t, pub->g, priv->x, pub->p);
-    ok = mpz_cmp(t, pub->y) == 0;
-  }
+  mpz_clear(t);
+  return ok;
+}
+
+// y = g^x mod p.
+void dsa_public_value(mpz_ptr y, const dsa_public_key *pub, const dsa_private_key *priv) {
+  // mpz_powm, not mpz_powm_sec: the check runs once, in the process of the
+  // user who holds the key, and the timing-safe power is several times
+  // slower on large keys.
+  mpz_powm(y, pub->g, priv->x, pub->p);
+}
+
+// The parameters pass their checks and y is g^x mod p. The other values
+// are already in their ranges, so p > g > 1.
+bool dsa_private_consistent(const dsa_public_key *pub, const dsa_private_key *priv) {
+  if (!dsa_private_params_valid(pub)) return false;
+  mpz_t t;
+  mpz_init(t);
+  dsa_public_value(t, pub, priv);
+  bool ok = mpz_cmp(t, pub->y) == 0;
   mpz_clear(t);
   return ok;
 }
@@ -143,4 +163,139 @@ int orvik_openssl_provate_key_from_der(dsa_public_key *pub, dsa_private_key *pri
          orvik_dsa_public_key_from_der_iterator(pub, limit, &i) &&
          next_positive(&i, priv->x, limit) && mpz_cmp(priv->x, pub->q) < 0 && at_end(&i) &&
          dsa_private_consistent(pub, priv);
+}
+
+// PKCS #8 private keys.
+
+namespace {
+
+// Object identifiers, as the content bytes of their OBJECT IDENTIFIER.
+constexpr std::array<uint8_t, 9> id_rsaEncryption{0x2a, 0x86, 0x48, 0x86, 0xf7,
+                                                  0x0d, 0x01, 0x01, 0x01};  // 1.2.840.113549.1.1.1
+constexpr std::array<uint8_t, 7> id_dsa{0x2a, 0x86, 0x48, 0xce, 0x38, 0x04, 0x01};  // 1.2.840.10040.4.1
+
+// The optional fields' tags: [0] IMPLICIT SET and [1] IMPLICIT BIT STRING.
+constexpr asn1_type PKCS8_ATTRIBUTES =
+    static_cast<asn1_type>(ASN1_CLASS_CONTEXT_SPECIFIC | ASN1_TYPE_CONSTRUCTED | 0);
+constexpr asn1_type PKCS8_PUBLIC_KEY = static_cast<asn1_type>(ASN1_CLASS_CONTEXT_SPECIFIC | 1);
+
+template <size_t N>
+bool is_identifier(const asn1_der_iterator *i, const std::array<uint8_t, N> &id) {
+  return i->length == N && std::memcmp(i->data, id.data(), N) == 0;
+}
+
+// Where the fields of one PrivateKeyInfo lie.
+struct private_key_info {
+  // On the algorithm's identifier; the parameters, if any, follow it.
+  asn1_der_iterator algorithm;
+  // On the privateKey OCTET STRING.
+  asn1_der_iterator private_key;
+  // On the publicKey, or with null data when there is none.
+  asn1_der_iterator public_key;
+};
+
+// Reads the PrivateKeyInfo's structure, down to its fields, into *info.
+bool read_private_key_info(uint32_t length, const uint8_t *data, private_key_info *info) {
+  asn1_der_iterator i;
+  uint32_t version;
+  if (!(orvik_asn1_der_iterator_first(&i, length, data) == ASN1_ITERATOR_CONSTRUCTED &&
+        i.type == ASN1_SEQUENCE &&
+        orvik_asn1_der_decode_constructed_last(&i) == ASN1_ITERATOR_PRIMITIVE &&
+        orvik_asn1_der_get_uint32(&i, &version) && version <= 1 &&
+        orvik_asn1_der_iterator_next(&i) == ASN1_ITERATOR_CONSTRUCTED && i.type == ASN1_SEQUENCE &&
+        orvik_asn1_der_decode_constructed(&i, &info->algorithm) == ASN1_ITERATOR_PRIMITIVE &&
+        info->algorithm.type == ASN1_IDENTIFIER &&
+        orvik_asn1_der_iterator_next(&i) == ASN1_ITERATOR_PRIMITIVE &&
+        i.type == ASN1_OCTETSTRING))
+    return false;
+  info->private_key = i;
+  info->public_key = asn1_der_iterator{};
+  asn1_iterator_result r = orvik_asn1_der_iterator_next(&i);
+  if (r == ASN1_ITERATOR_CONSTRUCTED && i.type == PKCS8_ATTRIBUTES)
+    r = orvik_asn1_der_iterator_next(&i);
+  // Only a OneAsymmetricKey, version 1, may carry its public key.
+  if (r == ASN1_ITERATOR_PRIMITIVE && i.type == PKCS8_PUBLIC_KEY && version == 1) {
+    info->public_key = i;
+    r = orvik_asn1_der_iterator_next(&i);
+  }
+  return r == ASN1_ITERATOR_END;
+}
+
+// Sets j on the first element of the DER inside the publicKey at i, a BIT
+// STRING of whole octets under its context tag.
+bool enter_public_key(const asn1_der_iterator *i, asn1_der_iterator *j) {
+  if (i->length < 1 || i->data[0] != 0) return false;
+  asn1_iterator_result r = orvik_asn1_der_iterator_first(j, i->length - 1, i->data + 1);
+  return r == ASN1_ITERATOR_PRIMITIVE || r == ASN1_ITERATOR_CONSTRUCTED;
+}
+
+// The publicKey at i, an RSAPublicKey, is pub's.
+bool rsa_public_key_matches(const rsa_public_key *pub, const asn1_der_iterator *i) {
+  asn1_der_iterator j;
+  if (!enter_public_key(i, &j)) return false;
+  rsa_public_key other;
+  orvik_rsa_public_key_init(&other);
+  bool ok = orvik_rsa_public_key_from_der_iterator(&other, 0, &j) && at_end(&j) &&
+            mpz_cmp(other.n, pub->n) == 0 && mpz_cmp(other.e, pub->e) == 0;
+  orvik_rsa_public_key_clear(&other);
+  return ok;
+}
+
+// The publicKey at i, an INTEGER, is pub's y.
+bool dsa_public_value_matches(const dsa_public_key *pub, const asn1_der_iterator *i) {
+  asn1_der_iterator j;
+  if (!enter_public_key(i, &j)) return false;
+  mpz_t y;
+  mpz_init(y);
+  bool ok = get_positive(&j, y, 0) && at_end(&j) && mpz_cmp(y, pub->y) == 0;
+  mpz_clear(y);
+  return ok;
+}
+
+}  // namespace
+
+pkcs8_key_type orvik_pkcs8_key_type(uint32_t length, const uint8_t *data) {
+  private_key_info info;
+  if (!read_private_key_info(length, data, &info)) return PKCS8_INVALID;
+  if (is_identifier(&info.algorithm, id_rsaEncryption)) return PKCS8_RSA;
+  if (is_identifier(&info.algorithm, id_dsa)) return PKCS8_DSA;
+  return PKCS8_UNSUPPORTED;
+}
+
+int orvik_pkcs8_rsa_keypair_from_der(rsa_public_key *pub, rsa_private_key *priv,
+                                     unsigned limit, uint32_t length, const uint8_t *data) {
+  private_key_info info;
+  if (!read_private_key_info(length, data, &info) ||
+      !is_identifier(&info.algorithm, id_rsaEncryption))
+    return 0;
+  // The parameters: one empty NULL, or none.
+  asn1_der_iterator *a = &info.algorithm;
+  asn1_iterator_result r = orvik_asn1_der_iterator_next(a);
+  if (r == ASN1_ITERATOR_PRIMITIVE && a->type == ASN1_NULL && a->length == 0)
+    r = orvik_asn1_der_iterator_next(a);
+  return r == ASN1_ITERATOR_END &&
+         orvik_rsa_keypair_from_der(pub, priv, limit, info.private_key.length,
+                                    info.private_key.data) &&
+         (!info.public_key.data || rsa_public_key_matches(pub, &info.public_key));
+}
+
+int orvik_pkcs8_dsa_keypair_from_der(dsa_public_key *pub, dsa_private_key *priv,
+                                     unsigned limit, uint32_t length, const uint8_t *data) {
+  private_key_info info;
+  asn1_der_iterator x;
+  asn1_der_iterator *a = &info.algorithm;
+  if (!(read_private_key_info(length, data, &info) && is_identifier(a, id_dsa) &&
+        orvik_asn1_der_iterator_next(a) == ASN1_ITERATOR_CONSTRUCTED && a->type == ASN1_SEQUENCE &&
+        orvik_asn1_der_decode_constructed_last(a) == ASN1_ITERATOR_PRIMITIVE &&
+        orvik_dsa_params_from_der_iterator(pub, limit, a) &&
+        orvik_asn1_der_iterator_first(&x, info.private_key.length, info.private_key.data) ==
+            ASN1_ITERATOR_PRIMITIVE &&
+        get_positive(&x, priv->x, limit) && mpz_cmp(priv->x, pub->q) < 0 && at_end(&x) &&
+        dsa_private_params_valid(pub)))
+    return 0;
+  dsa_public_value(pub->y, pub, priv);
+  // With p not tested for primality, g^x may be 0 modulo p; the traditional
+  // layout could not hold such a y.
+  return mpz_sgn(pub->y) > 0 &&
+         (!info.public_key.data || dsa_public_value_matches(pub, &info.public_key));
 }

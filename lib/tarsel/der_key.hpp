@@ -2,12 +2,14 @@
 //
 // RSA keys are the RSAPublicKey and RSAPrivateKey structures of PKCS #1
 // (RFC 8017, appendix A.1); DSA keys are the Dss-Parms of RFC 3279 and the
-// private key layout SEQUENCE { version 0, p, q, g, y, x }. Every key value
-// must be a positive INTEGER in minimal encoding, and a key is accepted only
-// when its values are consistent (see each reader). `limit`, when nonzero,
-// is the largest size in bits accepted for any of the key's integers; 0 sets
-// no bound. On failure the records hold unspecified values and must still
-// be cleared by their owner.
+// private key layout SEQUENCE { version 0, p, q, g, y, x }. Either private
+// key may also come wrapped in a PKCS #8 PrivateKeyInfo (RFC 5208, and
+// RFC 5958's OneAsymmetricKey). Every key value must be a positive INTEGER
+// in minimal encoding, and a key is accepted only when its values are
+// consistent (see each reader). `limit`, when nonzero, is the largest size
+// in bits accepted for any of the key's integers; 0 sets no bound. On
+// failure the records hold unspecified values and must still be cleared by
+// their owner.
 #ifndef TARSEL_DER_KEY_HPP
 #define TARSEL_DER_KEY_HPP
 
@@ -16,6 +18,14 @@
 #include "asn1.hpp"
 #include "dsa.hpp"
 #include "rsa.hpp"
+
+// The largest q and p of a DSA private key, in bits, whatever `limit` says.
+// Checking a private key takes one power g^x mod p, whose cost grows with
+// the sizes of x (below q) and p; DSA itself defines q of 160, 224 or 256
+// bits and p of at most 3072, and the bounds leave room above that.
+// A DSA public key, which needs no power, has no such bound.
+constexpr unsigned DSA_PRIVATE_MAX_Q_BITS = 256;
+constexpr unsigned DSA_PRIVATE_MAX_P_BITS = 10000;
 
 // Reads an RSAPublicKey, SEQUENCE { n, e }, from the element at i, which is
 // left where it stands. Requires n > 0 and e odd and positive. Sets size to
@@ -45,10 +55,50 @@ int orvik_dsa_public_key_from_der_iterator(dsa_public_key *pub, unsigned limit,
 
 // Reads a DSA private key, SEQUENCE { version, p, q, g, y, x }, from the
 // `length` bytes at data, which must hold nothing after it. Requires version
-// 0, 1 < g < p, 0 < y < p, 0 < x < q, q dividing p - 1 and y = g^x mod p;
-// p and q are not tested for primality. Nonzero on success. ("provate" is
-// the name callers link against; it is kept as it is.)
+// 0, 1 < g < p, 0 < y < p, 0 < x < q, q and p within the bounds above, q
+// dividing p - 1 and y = g^x mod p, the power taken last; p and q are not
+// tested for primality. Nonzero on success. ("provate" is the name callers
+// link against; it is kept as it is.)
 int orvik_openssl_provate_key_from_der(dsa_public_key *pub, dsa_private_key *priv,
                                        unsigned limit, uint32_t length, const uint8_t *data);
+
+// PKCS #8:
+//   PrivateKeyInfo ::= SEQUENCE {
+//     version              INTEGER (0, or 1 for a OneAsymmetricKey),
+//     privateKeyAlgorithm  AlgorithmIdentifier,
+//     privateKey           OCTET STRING,
+//     attributes       [0] IMPLICIT SET OF Attribute OPTIONAL,
+//     publicKey        [1] IMPLICIT BIT STRING OPTIONAL (version 1 only) }
+// with nothing after it in the data. The attributes are skipped; a public
+// key, when present, must be the one the private key gives (for RSA an
+// RSAPublicKey, for DSA the INTEGER y, in a BIT STRING of whole octets).
+
+// What the PrivateKeyInfo in the `length` bytes at data holds, judged by
+// its structure and its algorithm's identifier alone: PKCS8_INVALID when
+// the structure is malformed, PKCS8_UNSUPPORTED for an algorithm other
+// than rsaEncryption and id-dsa (EC, Ed25519, RSA-PSS, ...). The key
+// itself is read, and checked, only by the readers below.
+enum pkcs8_key_type {
+  PKCS8_INVALID = 0,
+  PKCS8_RSA = 1,
+  PKCS8_DSA = 2,
+  PKCS8_UNSUPPORTED = 3,
+};
+pkcs8_key_type orvik_pkcs8_key_type(uint32_t length, const uint8_t *data);
+
+// Reads a PrivateKeyInfo of rsaEncryption (1.2.840.113549.1.1.1) whose
+// parameters are NULL or absent and whose privateKey holds an
+// RSAPrivateKey, with the checks of orvik_rsa_keypair_from_der. Nonzero on
+// success, both records then filled.
+int orvik_pkcs8_rsa_keypair_from_der(rsa_public_key *pub, rsa_private_key *priv,
+                                     unsigned limit, uint32_t length, const uint8_t *data);
+
+// Reads a PrivateKeyInfo of id-dsa (1.2.840.10040.4.1) whose parameters are
+// a Dss-Parms and whose privateKey holds INTEGER x, and computes the public
+// value y = g^x mod p. Requires 1 < g < p, 0 < x < q, q and p within the
+// bounds above and q dividing p - 1, all before the power is taken. Nonzero
+// on success, both records then filled.
+int orvik_pkcs8_dsa_keypair_from_der(dsa_public_key *pub, dsa_private_key *priv,
+                                     unsigned limit, uint32_t length, const uint8_t *data);
 
 #endif

@@ -114,6 +114,12 @@ TEST(KeyvexPem, Failures) {
        "PEM END line doesn't match BEGIN.\n"},
       {"header line in the body",
        replace_all(pem, body_start, body_start + "Proc-Type: 4,ENCRYPTED\n"), "",
+       "Encrypted keys are not supported; decrypt the key first.\n"},
+      {"another header line in the body",
+       replace_all(pem, body_start, body_start + "Proc-Type: 4,MIC-ONLY\n"), "",
+       "Invalid base64 date.\n"},
+      {"the encryption header after the first body line",
+       replace_all(pem, body_start, body_start + "Comment: a key\nProc-Type: 4,ENCRYPTED\n"), "",
        "Invalid base64 date.\n"},
       {"body cut short", replace_all(pem, end, "QUJ\n" + end), "", "Invalid base64 date.\n"},
       {"unsupported block that is not base64",
@@ -148,6 +154,113 @@ TEST(KeyvexKeys, RefusesInconsistentKeys) {
     expect_result(keyvex({c.option, "-b"}, pem_body(key_bytes(c.pem))), "", c.err, 1,
                   std::string(c.pem) + " " + c.option);
   }
+}
+
+// Each key in the PKCS #8 form gives exactly the bytes of its traditional
+// form, in a PEM file, as raw DER and as raw base64. The first three are
+// the keys of the .sexp fixtures; the others were made by openssl for this
+// test alone.
+TEST(KeyvexPkcs8, ConvertsAsTraditionalForm) {
+  struct Case {
+    const char *name;
+    const char *sexp;  // the expected output, or null: the traditional form's
+  } cases[] = {
+      {"rsa512", "rsa512.sexp"}, {"rsa1024", "rsa1024.sexp"}, {"dsa1024", "dsa1024.sexp"},
+      {"rsa1024-e3", nullptr},   {"rsa1537-e3", nullptr},     {"rsa2048", nullptr},
+      {"rsa3072", nullptr},      {"rsa4096", nullptr},        {"dsa2048", nullptr},
+      {"dsa3072", nullptr},
+  };
+  for (const Case &c : cases) {
+    std::string name = c.name;
+    tool_result traditional = keyvex({key(name + ".pem")});
+    expect_result(traditional, traditional.out, "", 0, name + ".pem");
+    ASSERT_NE(traditional.out, "") << name;
+    if (c.sexp) {
+      EXPECT_EQ(traditional.out, key_bytes(c.sexp)) << name;
+    }
+    const std::string &want = traditional.out;
+    std::string pem = key_bytes(name + ".p8.pem");
+    expect_result(keyvex({key(name + ".p8.pem")}), want, "", 0, name + ".p8.pem");
+    expect_result(keyvex({"--private-key", key(name + ".p8.der")}), want, "", 0,
+                  name + ".p8.der");
+    expect_result(keyvex({"--private-key", "-b"}, pem_body(pem)), want, "", 0,
+                  name + ".p8.pem's body with -b");
+  }
+}
+
+// PrivateKeyInfo structures changed by hand (make-pkcs8-mutants.py) and of
+// other algorithms (openssl), in a PEM file and as raw base64.
+TEST(KeyvexPkcs8, ChangedAndOtherStructures) {
+  const std::string invalid = "Invalid PKCS#8 private key.\n";
+  const std::string unsupported = "PKCS#8 private key: Unsupported algorithm.\n";
+  struct Case {
+    const char *pem;
+    const char *sexp;  // the output when converted
+    std::string err;
+  } cases[] = {
+      {"p8-version-2.pem", nullptr, invalid},
+      {"p8-unknown-oid.pem", nullptr, unsupported},
+      {"p8-rsa-params.pem", nullptr, invalid},
+      {"p8-cut-key.pem", nullptr, invalid},
+      {"p8-truncated.pem", nullptr, invalid},
+      {"p8-trailing.pem", nullptr, invalid},
+      {"p8-v0-public-key.pem", nullptr, invalid},
+      {"p8-v1-wrong-public-key.pem", nullptr, invalid},
+      {"p8-dsa-x-q.pem", nullptr, invalid},
+      {"p8-dsa-x-0.pem", nullptr, invalid},
+      {"p8-dsa-no-params.pem", nullptr, invalid},
+      {"ec.p8.pem", nullptr, unsupported},
+      {"ed25519.p8.pem", nullptr, unsupported},
+      {"rsa-pss.p8.pem", nullptr, unsupported},
+      {"p8-rsa-no-params.pem", "rsa512.sexp", ""},
+      {"p8-attributes.pem", "rsa512.sexp", ""},
+      {"p8-v1-public-key.pem", "rsa512.sexp", ""},
+      {"p8-dsa-v1-public-key.pem", "dsa1024.sexp", ""},
+  };
+  for (const Case &c : cases) {
+    std::string out = c.sexp ? key_bytes(c.sexp) : "";
+    int status = c.sexp ? 0 : 1;
+    expect_result(keyvex({key(c.pem)}), out, c.err, status, c.pem);
+    expect_result(keyvex({"--private-key", "-b"}, pem_body(key_bytes(c.pem))), out, c.err,
+                  status, std::string(c.pem) + " --private-key -b");
+  }
+  // An unsupported algorithm ends the input like an invalid key.
+  expect_result(keyvex({}, key_bytes("ed25519.p8.pem") + key_bytes("rsa512.pem")), "", unsupported,
+                1, "Ed25519 key, then an RSA key");
+}
+
+// Keys of the three converted kinds in one input, with a certificate among
+// them.
+TEST(KeyvexPkcs8, MixedPemInput) {
+  std::string input = "PKCS #1:\n" + key_bytes("rsa512.pem") + key_bytes("cert.pem") +
+                      "PKCS #8:\n" + key_bytes("rsa1024.p8.pem") + key_bytes("dsa1024.p8.pem");
+  expect_result(keyvex({}, input),
+                key_bytes("rsa512.sexp") + key_bytes("rsa1024.sexp") + key_bytes("dsa1024.sexp"),
+                "Ignoring unsupported object type `CERTIFICATE'.\n", 0, "mixed");
+}
+
+// Encrypted keys as openssl writes them: PKCS #8 ("ENCRYPTED PRIVATE KEY")
+// and the legacy PEM encryption of the traditional forms. Each ends the run
+// with status 1, keys before it written, keys after it not.
+TEST(KeyvexPem, EncryptedKeys) {
+  const std::string encrypted = "Encrypted keys are not supported; decrypt the key first.\n";
+  std::string pem = key_bytes("rsa512.pem");
+  std::string sexp = key_bytes("rsa512.sexp");
+  for (const char *name : {"rsa512-enc.p8.pem", "rsa512-enc.pem", "dsa1024-enc.pem"}) {
+    std::string enc = key_bytes(name);
+    expect_result(keyvex({key(name)}), "", encrypted, 1, name);
+    expect_result(keyvex({}, pem + enc + pem), sexp, encrypted, 1, std::string(name) + " between keys");
+    expect_result(keyvex({}, replace_all(enc, "\n", "\r\n")), "", encrypted, 1,
+                  std::string(name) + " with CRLF");
+  }
+  // The header in a block of every converted kind; a block of another kind
+  // keeps its own outcome: its body must be base64, headers or none.
+  std::string legacy = key_bytes("rsa512-enc.pem");
+  for (const char *marker : {"RSA PUBLIC KEY", "DSA PRIVATE KEY", "PUBLIC KEY", "PRIVATE KEY"})
+    expect_result(keyvex({}, replace_all(legacy, "RSA PRIVATE KEY", marker)), "", encrypted, 1,
+                  marker);
+  expect_result(keyvex({}, replace_all(legacy, "RSA PRIVATE KEY", "EC PRIVATE KEY")), "",
+                "Invalid base64 date.\n", 1, "EC PRIVATE KEY");
 }
 
 // The input's last line may be the END line without its line feed, as a
@@ -187,6 +300,8 @@ TEST(KeyvexRaw, ConvertsEachType) {
       {"--private-dsa-key", "dsa1024.der", "dsa1024.pem", "dsa1024.sexp"},
       {"--public-key-info", "rsa512-spki.der", "rsa512-spki.pem", "rsa512-spki.sexp"},
       {"--public-key-info", "dsa1024-spki.der", "dsa1024-spki.pem", "dsa1024-spki.sexp"},
+      {"--private-key", "rsa512.p8.der", "rsa512.p8.pem", "rsa512.sexp"},
+      {"--private-key", "dsa1024.p8.der", "dsa1024.p8.pem", "dsa1024.sexp"},
   };
   for (const Case &c : cases) {
     std::string want = key_bytes(c.sexp);
@@ -253,6 +368,11 @@ TEST(KeyvexRaw, Failures) {
       {"bad base64", {"--private-rsa-key", "-b"}, "MIIB*AAA\n", "Invalid base64 date.\n"},
       {"PEM text as base64", {"--private-rsa-key", "-b", key("rsa512.pem")}, "",
        "Invalid base64 date.\n"},
+      {"PKCS #1 key as PKCS #8", {"--private-key", key("rsa512.der")}, "",
+       "Invalid PKCS#8 private key.\n"},
+      {"PKCS #8 key as PKCS #1", {"--private-rsa-key", key("rsa512.p8.der")}, "",
+       "Invalid PKCS#1 private key.\n"},
+      {"empty PKCS #8 input", {"--private-key"}, "", "Invalid PKCS#8 private key.\n"},
   };
   for (const Case &c : cases) expect_result(keyvex(c.args, c.input), "", c.err, 1, c.what);
 }
@@ -267,13 +387,49 @@ TEST(KeyvexFiles, StopsAtMissingFile) {
                 "SubjectPublicKeyInfo: Unsupported algorithm.\n", 1, "failure first");
 }
 
+// The usage text names every option and every marker converted, and so
+// does the man page.
+TEST(KeyvexCommandLine, HelpNamesOptionsAndMarkers) {
+  tool_result r = keyvex({"--help"});
+  expect_result(r, r.out, "", 0, "--help");
+  EXPECT_EQ(r.out.rfind("Usage: keyvex [OPTIONS] [FILE ...]\n", 0), 0u) << r.out;
+  std::string page = read_file_bytes(std::string(ORVIK_SOURCE_DIR) + "/doc/keyvex.1");
+  ASSERT_FALSE(page.empty());
+  // Each option as --help writes it, and as the man page's source does.
+  struct Option {
+    const char *help;
+    const char *roff;
+  } options[] = {
+      {"--private-rsa-key", ".B \\-\\-private\\-rsa\\-key\n"},
+      {"--public-rsa-key", ".B \\-\\-public\\-rsa\\-key\n"},
+      {"--private-dsa-key", ".B \\-\\-private\\-dsa\\-key\n"},
+      {"--public-key-info", ".B \\-\\-public\\-key\\-info\n"},
+      {"--private-key", ".B \\-\\-private\\-key\n"},
+      {"-b, --base-64", ".BR \\-b \", \" \\-\\-base\\-64\n"},
+      {"--help", ".B \\-\\-help\n"},
+      {"-V, --version", ".BR \\-V \", \" \\-\\-version\n"},
+  };
+  for (const Option &o : options) {
+    EXPECT_NE(r.out.find(std::string("  ") + o.help + " "), std::string::npos) << o.help;
+    EXPECT_NE(page.find(std::string(".TP\n") + o.roff), std::string::npos) << o.help << " in keyvex(1)";
+  }
+  for (const char *marker :
+       {"RSA PRIVATE KEY", "RSA PUBLIC KEY", "DSA PRIVATE KEY", "PUBLIC KEY", "PRIVATE KEY"}) {
+    EXPECT_NE(r.out.find(marker), std::string::npos) << marker;
+    EXPECT_NE(page.find(std::string(".B ") + marker + "\n"), std::string::npos) << marker;
+  }
+  EXPECT_NE(r.out.find("Exit status"), std::string::npos);
+}
+
 TEST(KeyvexCommandLine, HelpVersionAndBadOptions) {
   std::string missing = key("no-such-file.pem");
-  expect_result(keyvex({"--help", missing}), "FIXME: Usage information.\n", "", 0, "--help");
+  const std::string usage = keyvex({"--help"}).out;
+  ASSERT_NE(usage, "");
+  expect_result(keyvex({"--help", missing}), usage, "", 0, "--help");
   expect_result(keyvex({"-V"}), "keyvex (orvik 2.7)\n", "", 0, "-V");
   expect_result(keyvex({"--vers", missing}), "keyvex (orvik 2.7)\n", "", 0, "--vers");
   // Options take effect in order: the file name is converted only later.
-  expect_result(keyvex({missing, "--help"}), "FIXME: Usage information.\n", "", 0, "permuted");
+  expect_result(keyvex({missing, "--help"}), usage, "", 0, "permuted");
   for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
            {"--bogus"}, {"-x"}, {"--help=now"}, {"--p"}}) {
     tool_result r = keyvex(args);
