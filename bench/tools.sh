@@ -20,7 +20,8 @@
 #                   hints, comments
 #   canonical       the canonical form of small
 #   small.transport the transport form of small
-# and orvik-sum against openssl dgst on the binary string,
+# and orvik-sum against openssl dgst on the binary string, orvik-sum -c
+# against sha256sum -c on a list of TOOLS_BENCH_FILES (10000) small files,
 # orvik-rivulex against /dev/urandom on TOOLS_BENCH_RANDOM_MIB (1024) MiB.
 #
 # BENCH_ONLY=PROGRAM (trevex, orvik-sum or orvik-rivulex) keeps only the
@@ -98,6 +99,29 @@ if wanted trevex; then
   "$trevex" -s canonical <"$tmp/small" >"$tmp/canonical"
   "$trevex" -s transport <"$tmp/canonical" >"$tmp/small.transport"
 fi
+# Many small files for the check mode: TOOLS_BENCH_FILES (10000) files of 1
+# to 4 KiB of random bytes, and their list in the untagged layout, with
+# absolute names, as orvik-sum --untagged writes it (the same bytes as
+# sha256sum's).
+files=${TOOLS_BENCH_FILES:-10000}
+if wanted orvik-sum; then
+  mkdir "$tmp/many"
+  head -c $((files * 4096)) /dev/urandom >"$tmp/many.random"
+  perl -e '
+    my ($dir, $n) = @ARGV;
+    open my $in, "<:raw", "$dir.random" or die;
+    srand(7);
+    for my $i (1 .. $n) {
+      my $size = 1024 + int(rand(3073));
+      read($in, my $bytes, $size) == $size or die;
+      open my $out, ">:raw", sprintf("%s/f%05d", $dir, $i) or die;
+      print $out $bytes;
+      close $out;
+    }' "$tmp/many" "$files"
+  rm -f "$tmp/many.random"
+  find "$tmp/many" -type f | sort | xargs "$bin/orvik-sum" -a sha256 --untagged \
+    >"$tmp/many.sums"
+fi
 for f in "$tmp"/*; do [ -f "$f" ] && cat "$f" >/dev/null; done
 
 # size FILE: its size in bytes (0 for an input that was not made).
@@ -174,6 +198,12 @@ for alg in md5 sha1 sha224 sha256 sha384 sha512; do
   row "orvik-sum -a $alg" "$(size "$tmp/binary")" "-a $alg '$tmp/binary' >/dev/null" \
     "openssl dgst -$alg" "openssl dgst -$alg '$tmp/binary' >/dev/null"
 done
+if wanted orvik-sum; then
+  many_bytes=$(find "$tmp/many" -type f -exec cat {} + | wc -c | tr -d ' ')
+  cat "$tmp"/many/* >/dev/null
+  row "orvik-sum -c ($files files of 1-4 KiB)" "$many_bytes" "-c '$tmp/many.sums' >/dev/null" \
+    "sha256sum -c" "sha256sum -c '$tmp/many.sums' >/dev/null"
+fi
 row "orvik-rivulex into a pipe" "$random_bytes" \
   "1 | head -c $random_bytes >/dev/null" \
   "head -c /dev/urandom" "head -c $random_bytes /dev/urandom >/dev/null"
