@@ -102,7 +102,8 @@ fi
 # Many small files for the check mode: TOOLS_BENCH_FILES (10000) files of 1
 # to 4 KiB of random bytes, and their list in the untagged layout, with
 # absolute names, as orvik-sum --untagged writes it (the same bytes as
-# sha256sum's).
+# sha256sum's), which both sides check. A baseline that reads only the own
+# layout checks the same files from a list in that layout.
 files=${TOOLS_BENCH_FILES:-10000}
 if wanted orvik-sum; then
   mkdir "$tmp/many"
@@ -121,6 +122,7 @@ if wanted orvik-sum; then
   rm -f "$tmp/many.random"
   find "$tmp/many" -type f | sort | xargs "$bin/orvik-sum" -a sha256 --untagged \
     >"$tmp/many.sums"
+  find "$tmp/many" -type f | sort | xargs "$bin/orvik-sum" -a sha256 >"$tmp/many.own"
 fi
 for f in "$tmp"/*; do [ -f "$f" ] && cat "$f" >/dev/null; done
 
@@ -139,17 +141,17 @@ base_format=' %9s %8s %9s'
   echo
 }
 
-# row NAME INPUT_BYTES ARGS PEER_NAME PEER_COMMAND [PEER_INPUT_BYTES]
+# row NAME INPUT_BYTES ARGS PEER_NAME PEER_COMMAND [PEER_INPUT_BYTES [BASE_ARGS]]
 # The first word of NAME is the program, run from the directory under test
-# (and from the baseline's) with ARGS; the first word of PEER_NAME is the
-# peer's program, whose columns show "-" where it is not installed. Each
-# side's rate is of its own input.
+# with ARGS (and from the baseline's with BASE_ARGS, by default ARGS); the
+# first word of PEER_NAME is the peer's program, whose columns show "-"
+# where it is not installed. Each side's rate is of its own input.
 row() {
-  name=$1 in=$2 args=$3 peer_name=$4 peer=$5 peer_in=${6:-$2}
+  name=$1 in=$2 args=$3 peer_name=$4 peer=$5 peer_in=${6:-$2} base_args=${7:-$3}
   program=${name%% *}
   wanted "$program" || return 0
   have "${peer_name%% *}" || peer=true
-  times=$(alternate "'$bin/$program' $args" "$peer" ${base:+"'$base/$program' $args"})
+  times=$(alternate "'$bin/$program' $args" "$peer" ${base:+"'$base/$program' $base_args"})
   # shellcheck disable=SC2086
   set -- $times
   ours=$1 ours_peak=$2 peer_time=$3
@@ -202,7 +204,8 @@ if wanted orvik-sum; then
   many_bytes=$(find "$tmp/many" -type f -exec cat {} + | wc -c | tr -d ' ')
   cat "$tmp"/many/* >/dev/null
   row "orvik-sum -c ($files files of 1-4 KiB)" "$many_bytes" "-c '$tmp/many.sums' >/dev/null" \
-    "sha256sum -c" "sha256sum -c '$tmp/many.sums' >/dev/null"
+    "sha256sum -c" "sha256sum -c '$tmp/many.sums' >/dev/null" "$many_bytes" \
+    "-c '$tmp/many.own' >/dev/null"
 fi
 row "orvik-rivulex into a pipe" "$random_bytes" \
   "1 | head -c $random_bytes >/dev/null" \

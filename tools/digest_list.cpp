@@ -314,6 +314,10 @@ void check_file(check_run *r, const digest_line *d, check_counts *n) {
   uint8_t computed[DIGEST_MAX_SIZE];
   FILE *f = std::fopen(d->name, "rb");
   if (!f && o->ignore_missing && errno == ENOENT) return;
+  // hash_file reads whole blocks, which go straight into its own buffer:
+  // the stream needs none, and taking none saves asking the system for the
+  // file's block size, which is much of the cost of a small file.
+  if (f) std::setvbuf(f, nullptr, _IONBF, 0);
   bool read = f && compute_digest(d->alg, d->length, f, computed);
   if (!read) {
     n->unreadable++;
