@@ -576,6 +576,8 @@ TEST_F(OrvikSum, CheckOtherLayouts) {
        .oracle = "sha256sum"},
       {.list = s + "  gone\n", .args = {"--ignore-missing"},
        .err = "orvik-sum: list: no file was verified\n", .status = 1, .oracle = "sha256sum"},
+      {.list = s + "  gone\n", .args = {"--ignore-missing", "--status"},
+       .err = "orvik-sum: list: no file was verified\n", .status = 1, .oracle = "sha256sum"},
       {.list = s + "  .\n", .args = {"--ignore-missing"}, .out = ".: FAILED open or read\n",
        .err = "Reading `.' failed: Is a directory\n" + one_unreadable +
               "orvik-sum: list: no file was verified\n",
