@@ -20,7 +20,8 @@
 #                   hints, comments
 #   canonical       the canonical form of small
 #   small.transport the transport form of small
-# and orvik-sum against openssl dgst on the binary string,
+# and orvik-sum against openssl dgst on the binary string, orvik-sum -c
+# against sha256sum -c on a list of TOOLS_BENCH_FILES (10000) small files,
 # orvik-rivulex against /dev/urandom on TOOLS_BENCH_RANDOM_MIB (1024) MiB.
 #
 # BENCH_ONLY=PROGRAM (trevex, orvik-sum or orvik-rivulex) keeps only the
@@ -98,6 +99,31 @@ if wanted trevex; then
   "$trevex" -s canonical <"$tmp/small" >"$tmp/canonical"
   "$trevex" -s transport <"$tmp/canonical" >"$tmp/small.transport"
 fi
+# Many small files for the check mode: TOOLS_BENCH_FILES (10000) files of 1
+# to 4 KiB of random bytes, and their list in the untagged layout, with
+# absolute names, as orvik-sum --untagged writes it (the same bytes as
+# sha256sum's), which both sides check. A baseline that reads only the own
+# layout checks the same files from a list in that layout.
+files=${TOOLS_BENCH_FILES:-10000}
+if wanted orvik-sum; then
+  mkdir "$tmp/many"
+  head -c $((files * 4096)) /dev/urandom >"$tmp/many.random"
+  perl -e '
+    my ($dir, $n) = @ARGV;
+    open my $in, "<:raw", "$dir.random" or die;
+    srand(7);
+    for my $i (1 .. $n) {
+      my $size = 1024 + int(rand(3073));
+      read($in, my $bytes, $size) == $size or die;
+      open my $out, ">:raw", sprintf("%s/f%05d", $dir, $i) or die;
+      print $out $bytes;
+      close $out;
+    }' "$tmp/many" "$files"
+  rm -f "$tmp/many.random"
+  find "$tmp/many" -type f | sort | xargs "$bin/orvik-sum" -a sha256 --untagged \
+    >"$tmp/many.sums"
+  find "$tmp/many" -type f | sort | xargs "$bin/orvik-sum" -a sha256 >"$tmp/many.own"
+fi
 for f in "$tmp"/*; do [ -f "$f" ] && cat "$f" >/dev/null; done
 
 # size FILE: its size in bytes (0 for an input that was not made).
@@ -115,17 +141,17 @@ base_format=' %9s %8s %9s'
   echo
 }
 
-# row NAME INPUT_BYTES ARGS PEER_NAME PEER_COMMAND [PEER_INPUT_BYTES]
+# row NAME INPUT_BYTES ARGS PEER_NAME PEER_COMMAND [PEER_INPUT_BYTES [BASE_ARGS]]
 # The first word of NAME is the program, run from the directory under test
-# (and from the baseline's) with ARGS; the first word of PEER_NAME is the
-# peer's program, whose columns show "-" where it is not installed. Each
-# side's rate is of its own input.
+# with ARGS (and from the baseline's with BASE_ARGS, by default ARGS); the
+# first word of PEER_NAME is the peer's program, whose columns show "-"
+# where it is not installed. Each side's rate is of its own input.
 row() {
-  name=$1 in=$2 args=$3 peer_name=$4 peer=$5 peer_in=${6:-$2}
+  name=$1 in=$2 args=$3 peer_name=$4 peer=$5 peer_in=${6:-$2} base_args=${7:-$3}
   program=${name%% *}
   wanted "$program" || return 0
   have "${peer_name%% *}" || peer=true
-  times=$(alternate "'$bin/$program' $args" "$peer" ${base:+"'$base/$program' $args"})
+  times=$(alternate "'$bin/$program' $args" "$peer" ${base:+"'$base/$program' $base_args"})
   # shellcheck disable=SC2086
   set -- $times
   ours=$1 ours_peak=$2 peer_time=$3
@@ -174,6 +200,13 @@ for alg in md5 sha1 sha224 sha256 sha384 sha512; do
   row "orvik-sum -a $alg" "$(size "$tmp/binary")" "-a $alg '$tmp/binary' >/dev/null" \
     "openssl dgst -$alg" "openssl dgst -$alg '$tmp/binary' >/dev/null"
 done
+if wanted orvik-sum; then
+  many_bytes=$(find "$tmp/many" -type f -exec cat {} + | wc -c | tr -d ' ')
+  cat "$tmp"/many/* >/dev/null
+  row "orvik-sum -c ($files files of 1-4 KiB)" "$many_bytes" "-c '$tmp/many.sums' >/dev/null" \
+    "sha256sum -c" "sha256sum -c '$tmp/many.sums' >/dev/null" "$many_bytes" \
+    "-c '$tmp/many.own' >/dev/null"
+fi
 row "orvik-rivulex into a pipe" "$random_bytes" \
   "1 | head -c $random_bytes >/dev/null" \
   "head -c /dev/urandom" "head -c $random_bytes /dev/urandom >/dev/null"

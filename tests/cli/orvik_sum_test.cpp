@@ -3,13 +3,16 @@
 // Files are made in a fresh directory that is the current one during the
 // test, so names like "-" and "abc" are plain relative paths.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "digest_list.hpp"
 #include "run_tool.hpp"
 
 namespace {
@@ -46,7 +49,15 @@ const std::string usage =
     "  --list              List supported hash algorithms.\n"
     "  -a, --algorithm=ALG Hash algorithm to use.\n"
     "  -l, --length=LENGTH Desired digest length (octets)\n"
-    "  --raw               Raw binary output.\n";
+    "  --raw               Raw binary output.\n"
+    "  -c, --check         Check lists of own, HEX  NAME or TAG (NAME) = HEX lines.\n"
+    "  --quiet             With -c, no line for a file that matched.\n"
+    "  --status            With -c, no output: the exit status tells.\n"
+    "  --ignore-missing    With -c, pass over listed files that don't exist.\n"
+    "  --strict            With -c, accepted: every bad line fails the check.\n"
+    "  -w, --warn          With -c, accepted: every bad line is reported.\n"
+    "  --tag               Write TAG (NAME) = HEX lines.\n"
+    "  --untagged          Write HEX  NAME lines.\n";
 const std::string version = "orvik-sum (orvik 2.7)\n";
 const std::string list =
     "      name digestsize (internal block size), in units of octets\n"
@@ -306,15 +317,33 @@ TEST_F(OrvikSum, CheckLists) {
   const std::string coreutils_line = "900150983cd24fb0d6963f7d28e17f72  abc\n";
   write("mixed.sums", abc_md5 + changed + "garbage\n" + gone + stdin_line + coreutils_line +
                           abc_sha384 + "\n");
-  const std::string mixed_out = "abc: OK\nchanged: FAILED\ngone: FAILED open or read\nabc: OK\n";
+  // The line in the other tools' layout is checked too, and the blank line
+  // at the end passed over.
+  const std::string mixed_out =
+      "abc: OK\nchanged: FAILED\ngone: FAILED open or read\nabc: OK\nabc: OK\n";
   const std::string mixed_err =
       malformed("mixed.sums", 3) + "Cannot open `gone': No such file or directory\n" +
-      malformed("mixed.sums", 5) + malformed("mixed.sums", 6) + malformed("mixed.sums", 8) +
+      malformed("mixed.sums", 5) +
       "orvik-sum: WARNING: 1 computed digest did NOT match\n"
       "orvik-sum: WARNING: 1 listed file could not be read\n"
-      "orvik-sum: WARNING: 4 lines are improperly formatted\n";
+      "orvik-sum: WARNING: 2 lines are improperly formatted\n";
   write("plural.sums", changed + gone + changed_too + "abc\n" + gone_too);
-  write("raw.sums", sums({"-a", "md5", "--raw", "abc", "empty"}) + "\n" + coreutils_line);
+  const std::string one_blank_line = "900150983cd24fb0d6963f7d28e17f72 abc\n";
+  write("raw.sums", sums({"-a", "md5", "--raw", "abc", "empty"}) + "\n" + one_blank_line);
+  // With -a md5 the lines of the other algorithms are improperly formatted.
+  std::string md5_ok, md5_err;
+  for (size_t i = 0; i < all_ok.size(); i = all_ok.find('\n', i) + 1) {
+    const size_t number = std::count(all_ok.begin(), all_ok.begin() + i, '\n') + 1;
+    if (number <= 5 * names.size())
+      md5_ok += all_ok.substr(i, all_ok.find('\n', i) + 1 - i);
+    else
+      md5_err += malformed("all.sums", int(number));
+  }
+  md5_err += "orvik-sum: WARNING: " + std::to_string(25 * names.size()) +
+             " lines are improperly formatted\n";
+  const std::string no_length =
+      "orvik-sum: -l and --raw don't go with --check, which reads the length from each line.\n" +
+      check_usage;
 
   run_cases({
       // Every line matches, from a named list, standard input, or a list
@@ -384,25 +413,19 @@ TEST_F(OrvikSum, CheckLists) {
 
       // Options that don't go with --check, or need it; the information
       // options still act where they stand.
-      {.args = {"-c", "-a", "md5", "all.sums"},
-       .err = "orvik-sum: -a, -l and --raw don't go with --check, which reads the algorithm and "
-              "the length from each line.\n" + check_usage,
-       .status = 1},
-      {.args = {"-l", "3", "--check"},
-       .err = "orvik-sum: -a, -l and --raw don't go with --check, which reads the algorithm and "
-              "the length from each line.\n" + check_usage,
-       .status = 1},
-      {.args = {"-c", "--raw"},
-       .err = "orvik-sum: -a, -l and --raw don't go with --check, which reads the algorithm and "
-              "the length from each line.\n" + check_usage,
-       .status = 1},
+      {.args = {"-c", "-a", "md5", "all.sums"}, .out = md5_ok, .err = md5_err, .status = 1},
+      {.args = {"-l", "3", "--check"}, .err = no_length, .status = 1},
+      {.args = {"-c", "--raw"}, .err = no_length, .status = 1},
       {.args = {"-a", "md5", "--quiet", "abc"},
        .err = "orvik-sum: --quiet and --status go with --check only.\n" + check_usage, .status = 1},
       {.args = {"--status"}, .input = "abc",
        .err = "orvik-sum: --quiet and --status go with --check only.\n" + check_usage, .status = 1},
       {.args = {"-c", "-l", "0"}, .err = invalid_length("0"), .status = 1},
       {.args = {"-c", "-a", "md5", "--list"}, .out = list},
-      {.args = {"--c", "--q", "--s", "all.sums"}},
+      // --strict came later and made --s ambiguous.
+      {.args = {"--c", "--q", "--sta", "all.sums"}},
+      {.args = {"--c", "--q", "--s", "all.sums"},
+       .err = "%P: option '--s' is ambiguous; possibilities: '--status' '--strict'\n", .status = 1},
 
       // Lost output is a failure; with --status there is none to lose.
       {.args = {"-c", "all.sums"}, .err = write_failed, .status = 1, .stdout_path = "/dev/full"},
@@ -415,14 +438,12 @@ TEST_F(OrvikSum, CheckLists) {
   });
 }
 
-// Lines that are not in orvik-sum's own format, each the only line of a
-// list on standard input.
+// Lines in none of the layouts, each the only line of a list on standard
+// input.
 TEST_F(OrvikSum, CheckImproperLines) {
   const std::string digits = "900150983cd24fb0 d6963f7d28e17f72";
   const std::vector<std::string> lines = {
-      "",
       digits + " md5",                                  // standard input's line, no name
-      "900150983cd24fb0d6963f7d28e17f72  abc",          // another tool's format
       "abc: " + digits + " MD5",                        // unknown algorithm
       "abc: " + digits,                                 // no algorithm
       "abc: 900150983CD24FB0 D6963F7D28E17F72 md5",     // upper case
@@ -434,7 +455,7 @@ TEST_F(OrvikSum, CheckImproperLines) {
       ": " + digits + " md5",                           // an empty name
       "abc:" + digits + " md5",                         // no blank after the colon
       "abc: " + digits + " md5 ",                       // a blank at the end
-      "abc: " + digits + " md5\r",                      // a carriage return
+      "abc: " + digits + " md5\r\r",                    // a carriage return left
       "abc: " + digits + std::string(" md5\0x", 6),     // a zero byte at the end
   };
   std::vector<sum_case> rows;
@@ -443,6 +464,331 @@ TEST_F(OrvikSum, CheckImproperLines) {
                     .err = malformed("standard input", 1) + no_lines("standard input"),
                     .status = 1});
   run_cases(rows);
+}
+
+
+// ---------------------------------------------------------------------------
+// The layouts other tools write: a table of lists, checked by orvik-sum and,
+// where the list is one that coreutils reads alike (no own-layout or
+// malformed line, no name "-", no -a), by the coreutils program named in
+// the row with --strict, whose standard output and status must be ours.
+
+const std::string md5_hex = "900150983cd24fb0d6963f7d28e17f72";
+const std::string sha1_hex = "a9993e364706816aba3e25717850c26c9cd0d89d";
+const std::string sha224_hex = "23097d223405d8228642a477bda255b32aadbce4bda0b3f7e36c9da7";
+const std::string sha256_hex = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+const std::string sha384_hex =
+    "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed"
+    "8086072ba1e7cc2358baeca134c825a7";
+
+std::string upper(std::string s) {
+  for (char &c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// A word for sh, quoted.
+std::string quoted(const std::string &word) {
+  std::string q = "'";
+  for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+bool installed(const std::string &program) {
+  return std::system(("command -v " + quoted(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs a shell command line in the current directory: its standard output
+// and exit status.
+struct shell_result {
+  std::string out;
+  int status = -1;
+};
+shell_result run_shell(const std::string &command) {
+  shell_result r;
+  FILE *p = popen(command.c_str(), "r");
+  if (!p) return r;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) r.out.append(buffer, n);
+  int status = pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+// The command line of a built program, for sh.
+std::string shell_command(const std::string &program, const std::vector<std::string> &args) {
+  std::string line;
+  for (const std::string &word : tool_command(program, args)) line += (line.empty() ? "" : " ") + quoted(word);
+  return line;
+}
+
+struct list_case {
+  std::string list;
+  std::vector<std::string> args{};  // after -c, before the list's name
+  std::string out{};
+  std::string err{};
+  int status = 0;
+  const char *oracle = nullptr;  // the coreutils program that reads it alike
+};
+
+std::string improper(int line) { return malformed("list", line); }
+std::string improper_count(int lines) {
+  return "orvik-sum: WARNING: " + std::to_string(lines) +
+         (lines == 1 ? " line is improperly formatted\n" : " lines are improperly formatted\n");
+}
+const std::string one_mismatch = "orvik-sum: WARNING: 1 computed digest did NOT match\n";
+const std::string one_unreadable = "orvik-sum: WARNING: 1 listed file could not be read\n";
+
+TEST_F(OrvikSum, CheckOtherLayouts) {
+  for (const char *name : {"a b", " lead", "a\\b", "c\nd", "e\rf", "*s", "c: d", "x) = y", "#x"})
+    write(name, "abc");
+  const std::string both = md5_hex + "  abc";
+  write(both, "abc");
+  const std::string s = sha256_hex;
+
+  const std::vector<list_case> rows = {
+      // Untagged, with and without the binary marker, in either case, with
+      // CR LF line ends, comments and blank lines.
+      {.list = s + "  abc\n", .out = "abc: OK\n", .oracle = "sha256sum"},
+      {.list = s + " *abc\n", .out = "abc: OK\n", .oracle = "sha256sum"},
+      {.list = upper(s) + "  abc\n", .out = "abc: OK\n", .oracle = "sha256sum"},
+      {.list = s + "  abc\r\n" + s + "  a b\r\n" + s + "   lead\r\n",
+       .out = "abc: OK\na b: OK\n lead: OK\n", .oracle = "sha256sum"},
+      {.list = "# made by hand\n\n" + s + "  abc\n#\n\r\n" + s + "  c: d", .out = "abc: OK\nc: d: OK\n",
+       .oracle = "sha256sum"},
+      {.list = s + "  *s\n", .out = "*s: OK\n", .oracle = "sha256sum"},
+      // Tagged; the name runs to the last ") = ".
+      {.list = "SHA256 (abc) = " + s + "\nSHA256 (x) = y) = " + upper(s) + "\n",
+       .out = "abc: OK\nx) = y: OK\n", .oracle = "sha256sum"},
+      {.list = "MD5 (abc) = " + md5_hex + "\n" + md5_hex + "  c: d\n", .out = "abc: OK\nc: d: OK\n",
+       .oracle = "md5sum"},
+      {.list = "SHA1 (a b) = " + sha1_hex + "\n", .out = "a b: OK\n", .oracle = "sha1sum"},
+      // Escaped names; only a name with a line feed is written escaped.
+      {.list = "\\" + s + "  a\\\\b\n\\" + s + "  c\\nd\n\\SHA256 (e\\rf) = " + s + "\n" + s +
+               "  a\\b\n",
+       .out = "a\\b: OK\n\\c\\nd: OK\ne\rf: OK\na\\b: OK\n", .oracle = "sha256sum"},
+      // Files that changed, went away or can't be read.
+      {.list = s + "  empty\n", .out = "empty: FAILED\n", .err = one_mismatch, .status = 1,
+       .oracle = "sha256sum"},
+      {.list = s + "  gone\n" + s + "  abc\n", .out = "gone: FAILED open or read\nabc: OK\n",
+       .err = "Cannot open `gone': No such file or directory\n" + one_unreadable, .status = 1,
+       .oracle = "sha256sum"},
+      {.list = s + "  gone\n" + s + "  abc\n", .args = {"--ignore-missing"}, .out = "abc: OK\n",
+       .oracle = "sha256sum"},
+      {.list = s + "  gone\n", .args = {"--ignore-missing"},
+       .err = "orvik-sum: list: no file was verified\n", .status = 1, .oracle = "sha256sum"},
+      {.list = s + "  gone\n", .args = {"--ignore-missing", "--status"},
+       .err = "orvik-sum: list: no file was verified\n", .status = 1, .oracle = "sha256sum"},
+      {.list = s + "  .\n", .args = {"--ignore-missing"}, .out = ".: FAILED open or read\n",
+       .err = "Reading `.' failed: Is a directory\n" + one_unreadable +
+              "orvik-sum: list: no file was verified\n",
+       .status = 1, .oracle = "sha256sum"},
+      {.list = s + "  abc\n" + s + "  empty\n", .args = {"--quiet"}, .out = "empty: FAILED\n",
+       .err = one_mismatch, .status = 1, .oracle = "sha256sum"},
+      {.list = s + "  abc\n" + s + "  empty\n", .args = {"--status"}, .status = 1,
+       .oracle = "sha256sum"},
+      {.list = s + "  abc\n", .args = {"--strict", "-w", "--warn"}, .out = "abc: OK\n",
+       .oracle = "sha256sum"},
+
+      // One list, every algorithm and layout.
+      {.list = md5_hex + "  abc\n" + sha1_hex + " *abc\n" + sha224_hex + "  abc\n" +
+               "SHA384 (abc) = " + sha384_hex + "\nSHA512 (abc) = " + sha512_abc + "\nabc: " +
+               md5_abc,
+       .out = "abc: OK\nabc: OK\nabc: OK\nabc: OK\nabc: OK\nabc: OK\n"},
+      // -a names the algorithm of untagged lines; a line naming another one
+      // is improperly formatted.
+      {.list = s + "  abc\n", .args = {"-a", "sha256"}, .out = "abc: OK\n"},
+      {.list = s + "  abc\n", .args = {"-a", "sha512"}, .err = improper(1) + no_lines("list"),
+       .status = 1},
+      {.list = "SHA256 (abc) = " + s + "\n" + md5_hex + "  abc\n", .args = {"-a", "md5"},
+       .out = "abc: OK\n", .err = improper(1) + improper_count(1), .status = 1},
+      {.list = "abc: " + md5_abc, .args = {"-a", "sha1"}, .err = improper(1) + no_lines("list"),
+       .status = 1},
+      // Digits of no algorithm's length, bad escapes, a name "-".
+      {.list = s.substr(2) + "  abc\n" + s + "0  abc\n", .err = improper(1) + improper(2) +
+       no_lines("list"), .status = 1},
+      {.list = "\\" + s + "  a\\tb\n\\" + s + "  ab\\\n\\SHA256 (a\\b) = " + s + "\n" + s + "  abc\n",
+       .out = "abc: OK\n", .err = improper(1) + improper(2) + improper(3) + improper_count(3),
+       .status = 1},
+      {.list = s + "  -\n", .out = "-: OK\n"},
+      // Lines the own layout reads first: one valid in two layouts, one
+      // that starts with "#", one with a CR LF line end.
+      {.list = both + ": 90 md5\n", .out = both + ": OK\n"},
+      {.list = "#x: 90 md5\n", .out = "#x: OK\n"},
+      {.list = "abc: " + md5_abc.substr(0, md5_abc.size() - 1) + "\r\n", .out = "abc: OK\n"},
+      // Nothing but blank lines and comments.
+      {.list = "\n\r\n# nothing\n", .err = no_lines("list"), .status = 1},
+  };
+  for (const list_case &c : rows) {
+    SCOPED_TRACE("list: " + c.list);
+    write("list", c.list);
+    std::vector<std::string> args = {"-c"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("list");
+    tool_call call;
+    call.program = "orvik-sum";
+    call.args = args;
+    tool_result r = run_tool(call);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+    if (c.oracle && installed(c.oracle)) {
+      std::string command = std::string(c.oracle) + " -c --strict";
+      for (const std::string &a : c.args) command += " " + quoted(a);
+      shell_result o = run_shell(command + " list 2>/dev/null");
+      EXPECT_EQ(o.out, c.out) << c.oracle;
+      EXPECT_EQ(o.status, c.status) << c.oracle;
+    }
+  }
+}
+
+// Lists written with --untagged and --tag: byte for byte what coreutils
+// writes, and read back OK by orvik-sum -c and by coreutils.
+TEST_F(OrvikSum, WrittenLists) {
+  const std::vector<std::string> names = {"a b", " lead", "a\\b", "c\nd", "e\rf", "*s",
+                                          "g\\h\ni\rj", "x) = y", "-"};
+  for (const std::string &name : names)
+    if (name != "-") write(name, "contents of " + name);
+  std::string verdicts;
+  for (const std::string &name : names) {
+    if (name.find('\n') == std::string::npos) {
+      verdicts += name + ": OK\n";
+      continue;
+    }
+    std::string escaped;
+    for (char c : name) escaped += c == '\\' ? "\\\\" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : std::string(1, c);
+    verdicts += "\\" + escaped + ": OK\n";
+  }
+  std::string quoted_names;
+  for (const std::string &name : names) quoted_names += " " + quoted(name);
+
+  for (const orvik_name_size &a : algorithms) {
+    const std::string coreutils = std::string(a.name) + "sum";
+    const bool have = installed(coreutils);
+    for (const char *layout : {"--untagged", "--tag"}) {
+      SCOPED_TRACE(std::string(a.name) + " " + layout);
+      std::vector<std::string> args = {"-a", a.name, layout};
+      args.insert(args.end(), names.begin(), names.end());
+      const std::string list = sums(args);
+      const std::string tag = std::string(layout) == "--tag" ? " --tag" : "";
+      if (have) {
+        EXPECT_EQ(list, run_shell("printf abc | " + coreutils + tag + quoted_names).out);
+        shell_result piped =
+            run_shell("printf abc | " + shell_command("orvik-sum", {"-a", a.name, layout}));
+        EXPECT_EQ(piped.out, run_shell("printf abc | " + coreutils + tag).out);
+      }
+      // Every line ends where coreutils' do: one line per name.
+      EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), long(names.size()));
+      write("list", list);
+      tool_call call;
+      call.program = "orvik-sum";
+      call.args = {"-c", "list"};
+      tool_result r = run_tool(call);
+      EXPECT_EQ(r.out, verdicts);
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.status, 0);
+      if (have) {
+        // coreutils reads "-" as standard input, given here what the file
+        // "-" holds.
+        shell_result o = run_shell("printf abc | " + coreutils + " -c --strict list");
+        EXPECT_EQ(o.out, verdicts);
+        EXPECT_EQ(o.status, 0);
+      }
+    }
+  }
+
+  const std::string layout_usage =
+      "orvik-sum: -l and --raw don't go with --tag or --untagged, whose lines hold the whole "
+      "digest in hexadecimal.\nUsage: orvik-sum -a ALGORITHM [--tag | --untagged] [FILE ...]\n";
+  const std::string check_only =
+      "orvik-sum: --ignore-missing, --strict and --warn go with --check only.\n" + check_usage;
+  run_cases({
+      {.args = {"-a", "md5", "--untagged", "--tag", "abc"}, .out = "MD5 (abc) = " + md5_hex + "\n"},
+      {.args = {"--tag", "-a", "md5", "--untagged"}, .input = "abc", .out = md5_hex + "  -\n"},
+      {.args = {"-a", "md5", "--tag", "abc", "missing", "empty"}, .out = "MD5 (abc) = " + md5_hex + "\n",
+       .err = "Cannot open `missing': No such file or directory\n", .status = 1},
+      {.args = {"-a", "md5", "--untagged", "."}, .err = "Reading `.' failed: Is a directory\n",
+       .status = 1},
+      {.args = {"-a", "md5", "--tag", "-l", "3"}, .input = "abc", .err = layout_usage, .status = 1},
+      {.args = {"--untagged", "--raw", "-a", "md5"}, .input = "abc", .err = layout_usage,
+       .status = 1},
+      {.args = {"-c", "--tag"},
+       .err = "orvik-sum: --tag and --untagged don't go with --check.\n" + check_usage, .status = 1},
+      {.args = {"-a", "md5", "--ignore-missing", "abc"}, .err = check_only, .status = 1},
+      {.args = {"-a", "md5", "--strict"}, .input = "abc", .err = check_only, .status = 1},
+      {.args = {"-w", "-a", "md5"}, .input = "abc", .err = check_only, .status = 1},
+      {.args = {"-c", "-a", "MD5"},
+       .err = "Hash algorithm `MD5' not supported or .\nUse orvik-sum --list to list available algorithms.\n",
+       .status = 1},
+      {.args = {"--tag", "-a", "md5"}, .err = write_failed, .status = 1, .stdout_path = "/dev/full"},
+  });
+}
+
+
+// A sanitizer build can't start under a small address-space limit, and its
+// allocator makes the peak memory meaningless; nor can a program run under
+// a memory checker.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+// Lines up to the bound are read whole; a longer one, however long, is
+// reported and passed over in constant memory, and the lines after it are
+// checked.
+TEST_F(OrvikSum, CheckLongLines) {
+  const std::string ok_lines = "abc: OK\nempty: OK\n";
+  const std::string first = sha256_hex + "  abc\n";
+  const std::string last = "MD5 (empty) = d41d8cd98f00b204e9800998ecf8427e\n";
+  // The longest line kept, CR included, names a file no system can open;
+  // one byte more and it is not kept.
+  const std::string longest_name(LIST_LINE_MAX - sha256_hex.size() - 3, 'n');
+  {
+    tool_call call;
+    call.program = "orvik-sum";
+    call.args = {"-c"};
+    call.input = first + sha256_hex + "  " + longest_name + "\r\n" + last;
+    tool_result r = run_tool(call);
+    EXPECT_TRUE(r.out == "abc: OK\n" + longest_name + ": FAILED open or read\nempty: OK\n");
+    EXPECT_TRUE(r.err == "Cannot open `" + longest_name + "': File name too long\n" + one_unreadable)
+        << r.err.substr(0, 200);
+    EXPECT_EQ(r.status, 1);
+  }
+  const std::string over_err = malformed("standard input", 2) + improper_count(1);
+  {
+    tool_call call;
+    call.program = "orvik-sum";
+    call.args = {"-c"};
+    call.input = first + sha256_hex + "  " + longest_name + "nn\n" + last;
+    tool_result r = run_tool(call);
+    EXPECT_EQ(r.out, ok_lines);
+    EXPECT_EQ(r.err, over_err);
+    EXPECT_EQ(r.status, 1);
+  }
+  if (tool_wrapped() || sanitized) return;
+
+  // 150 MB of one line, under a limit of 150,000 KiB of address space, with
+  // the peak resident memory taken by GNU time where it is installed.
+  const bool timed = access("/usr/bin/time", X_OK) == 0;
+  const std::string pipeline = "ulimit -v 150000 && { printf %s " + quoted(first) +
+                               "; head -c 150000000 /dev/zero | tr '\\000' a; printf '\\n%s' " +
+                               quoted(last) + "; } | " + (timed ? "/usr/bin/time -f %M -o peak " : "") +
+                               shell_command("orvik-sum", {"-c"}) + " 2>err";
+  written_.push_back("err");
+  written_.push_back("peak");
+  shell_result r = run_shell(pipeline);
+  EXPECT_EQ(r.out, ok_lines);
+  EXPECT_EQ(read_file_bytes("err"), over_err);
+  EXPECT_EQ(r.status, 1);
+  if (timed) {
+    EXPECT_LT(std::atol(read_file_bytes("peak").c_str()), 4096) << "peak memory in KiB";
+  }
 }
 
 }  // namespace

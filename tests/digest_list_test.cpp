@@ -1,0 +1,154 @@
+// The digest-list line reader: one table of lines, each with what it must
+// read as (the layout, the algorithm, the name and the digest listed) or
+// that it is passed over or improperly formatted.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "digest_list.hpp"
+
+namespace {
+
+const std::string md5_abc = "900150983cd24fb0d6963f7d28e17f72";
+const std::string md5_groups = "900150983cd24fb0 d6963f7d28e17f72";
+const std::string sha1_abc = "a9993e364706816aba3e25717850c26c9cd0d89d";
+const std::string sha256_abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+const std::string sha512_abc =
+    "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
+    "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f";
+
+std::string upper(std::string s) {
+  for (char &c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+struct line_case {
+  std::string line;                // without its line feed
+  const orvik_hash *given;         // -a, or null
+  digest_line_kind kind;
+  digest_layout layout = DIGEST_OWN;
+  const orvik_hash *alg = nullptr;
+  std::string name{};
+  std::string hex{};               // the digest listed, lower case
+};
+
+std::string hex_of(const digest_line &d) {
+  static const char digits[] = "0123456789abcdef";
+  std::string s;
+  for (unsigned i = 0; i < d.length; i++) {
+    s += digits[d.digest[i] >> 4];
+    s += digits[d.digest[i] & 15];
+  }
+  return s;
+}
+
+constexpr digest_line_kind VALID = DIGEST_LINE_VALID;
+constexpr digest_line_kind SKIPPED = DIGEST_LINE_SKIPPED;
+constexpr digest_line_kind MALFORMED = DIGEST_LINE_MALFORMED;
+
+std::vector<line_case> cases() {
+  return {
+      // The own layout, the name taken as it stands.
+      {"abc: " + md5_groups + " md5", nullptr, VALID, DIGEST_OWN, &orvik_md5, "abc", md5_abc},
+      {"a: b: 9001 md5", nullptr, VALID, DIGEST_OWN, &orvik_md5, "a: b", "9001"},
+      {"\\x: 9001 md5", nullptr, VALID, DIGEST_OWN, &orvik_md5, "\\x", "9001"},
+      {"#x: 9001 md5", nullptr, VALID, DIGEST_OWN, &orvik_md5, "#x", "9001"},
+      {"abc: " + md5_groups + " md5\r", nullptr, VALID, DIGEST_OWN, &orvik_md5, "abc", md5_abc},
+      {"abc: " + md5_groups + " md5", &orvik_md5, VALID, DIGEST_OWN, &orvik_md5, "abc", md5_abc},
+      {"abc: " + md5_groups + " md5", &orvik_sha1, MALFORMED},
+      {"abc: " + upper(md5_groups) + " md5", nullptr, MALFORMED},
+      {"abc: 9001 d6963f7d28e17f72 md5", nullptr, MALFORMED},
+      {"abc: " + md5_groups + " 00 md5", nullptr, MALFORMED},
+      {": " + md5_groups + " md5", nullptr, MALFORMED},
+      // Valid in the own layout and the untagged one: the own layout wins.
+      {md5_abc + "  x: 9001 md5", nullptr, VALID, DIGEST_OWN, &orvik_md5, md5_abc + "  x", "9001"},
+
+      // Comments and blank lines.
+      {"", nullptr, SKIPPED},
+      {"\r", nullptr, SKIPPED},
+      {"# SHA256 sums", nullptr, SKIPPED},
+      {"#", nullptr, SKIPPED},
+      {" ", nullptr, MALFORMED},
+
+      // Untagged, the algorithm from the length or from -a.
+      {md5_abc + "  abc", nullptr, VALID, DIGEST_UNTAGGED, &orvik_md5, "abc", md5_abc},
+      {md5_abc + " *abc", nullptr, VALID, DIGEST_UNTAGGED, &orvik_md5, "abc", md5_abc},
+      {md5_abc + "  *abc", nullptr, VALID, DIGEST_UNTAGGED, &orvik_md5, "*abc", md5_abc},
+      {sha1_abc + "  a b ", nullptr, VALID, DIGEST_UNTAGGED, &orvik_sha1, "a b ", sha1_abc},
+      {upper(sha256_abc) + "  abc\r", nullptr, VALID, DIGEST_UNTAGGED, &orvik_sha256, "abc",
+       sha256_abc},
+      {sha512_abc + "  c: d", nullptr, VALID, DIGEST_UNTAGGED, &orvik_sha512, "c: d", sha512_abc},
+      {sha256_abc + "  abc", &orvik_sha256, VALID, DIGEST_UNTAGGED, &orvik_sha256, "abc",
+       sha256_abc},
+      {sha256_abc + "  abc", &orvik_md5, MALFORMED},
+      {md5_abc.substr(2) + "  abc", nullptr, MALFORMED},
+      {md5_abc + "0  abc", nullptr, MALFORMED},
+      {md5_abc + "  ", nullptr, MALFORMED},
+      {md5_abc + " abc", nullptr, MALFORMED},
+      {md5_abc + "\tabc", nullptr, MALFORMED},
+      {" " + md5_abc + "  abc", nullptr, MALFORMED},
+      {"\\" + md5_abc + "  a\\\\b\\nc\\rd", nullptr, VALID, DIGEST_UNTAGGED, &orvik_md5,
+       "a\\b\nc\rd", md5_abc},
+      {md5_abc + "  a\\nb", nullptr, VALID, DIGEST_UNTAGGED, &orvik_md5, "a\\nb", md5_abc},
+      {"\\" + md5_abc + "  a\\tb", nullptr, MALFORMED},
+      {"\\" + md5_abc + "  ab\\", nullptr, MALFORMED},
+
+      // Tagged.
+      {"MD5 (abc) = " + md5_abc, nullptr, VALID, DIGEST_TAGGED, &orvik_md5, "abc", md5_abc},
+      {"SHA256 (abc) = " + upper(sha256_abc), nullptr, VALID, DIGEST_TAGGED, &orvik_sha256, "abc",
+       sha256_abc},
+      {"SHA512 (a) = (b) = " + sha512_abc, nullptr, VALID, DIGEST_TAGGED, &orvik_sha512,
+       "a) = (b", sha512_abc},
+      {"SHA1 ( ) = " + sha1_abc + "\r", nullptr, VALID, DIGEST_TAGGED, &orvik_sha1, " ", sha1_abc},
+      {"\\SHA1 (a\\\\b\\n) = " + sha1_abc, nullptr, VALID, DIGEST_TAGGED, &orvik_sha1, "a\\b\n",
+       sha1_abc},
+      {"SHA256 (abc) = " + sha256_abc, &orvik_sha256, VALID, DIGEST_TAGGED, &orvik_sha256, "abc",
+       sha256_abc},
+      {"SHA256 (abc) = " + sha256_abc, &orvik_sha512, MALFORMED},
+      {"SHA256 (abc) = " + md5_abc, nullptr, MALFORMED},
+      {"SHA256 () = " + sha256_abc, nullptr, MALFORMED},
+      {"SHA256 (abc)= " + sha256_abc, nullptr, MALFORMED},
+      {"SHA256(abc) = " + sha256_abc, nullptr, MALFORMED},
+      {"sha256 (abc) = " + sha256_abc, nullptr, MALFORMED},
+      {"SHA3 (abc) = " + sha256_abc, nullptr, MALFORMED},
+      {"\\SHA256 (a\\b) = " + sha256_abc, nullptr, MALFORMED},
+
+      // A zero byte anywhere.
+      {"abc: " + md5_groups + std::string(" md5\0", 5), nullptr, MALFORMED},
+      {md5_abc + std::string("  a\0b", 5), nullptr, MALFORMED},
+  };
+}
+
+TEST(DigestList, ParseDigestLine) {
+  for (const line_case &c : cases()) {
+    SCOPED_TRACE("line: " + c.line);
+    std::vector<char> line(c.line.begin(), c.line.end());
+    line.push_back('?');  // the room parse_digest_line may write
+    digest_line d;
+    digest_line_kind kind = parse_digest_line(line.data(), c.line.size(), c.given, &d);
+    ASSERT_EQ(kind, c.kind);
+    if (kind != VALID) continue;
+    EXPECT_EQ(d.layout, c.layout);
+    EXPECT_EQ(d.alg, c.alg);
+    EXPECT_EQ(std::string(d.name, d.name_size), c.name);
+    EXPECT_EQ(std::strlen(d.name), d.name_size);
+    EXPECT_EQ(hex_of(d), c.hex);
+  }
+}
+
+// An untagged line names its algorithm by its length alone, so no two
+// algorithms with a tag may have digests of one length.
+TEST(DigestList, TagsAndLengths) {
+  const orvik_hash *const tagged[] = {&orvik_md5,    &orvik_sha1,   &orvik_sha224,
+                                      &orvik_sha256, &orvik_sha384, &orvik_sha512};
+  const char *const tags[] = {"MD5", "SHA1", "SHA224", "SHA256", "SHA384", "SHA512"};
+  for (size_t i = 0; i < 6; i++) {
+    EXPECT_STREQ(digest_tag(tagged[i]), tags[i]);
+    EXPECT_LE(tagged[i]->digest_size, DIGEST_MAX_SIZE);
+    for (size_t j = 0; j < i; j++) EXPECT_NE(tagged[i]->digest_size, tagged[j]->digest_size);
+  }
+}
+
+}  // namespace
