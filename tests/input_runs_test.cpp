@@ -160,6 +160,85 @@ TEST(ReaderRuns, OnceLeavesTheSameInputUnread) {
     expect_same({"advanced", true}, input, "once on " + input);
 }
 
+// Quoted strings with every escape, read alone and inside a list whose
+// other elements the runs take: their bytes, or the message that ends the
+// run, one byte at a time and in chunks, in canonical output and in the
+// advanced layout alike.
+TEST(ReaderRuns, QuotedStringEscapes) {
+  const std::string octal = "Invalid octal escape.\n", hex = "Invalid hexadecimal escape.\n",
+                    eof = "Unexpected end of file.\n";
+  struct row {
+    std::string quoted;
+    std::string bytes;    // what the string holds, when it is read
+    std::string message;  // else the diagnostic
+    bool at_end = false;  // the input ends right after the quoted text
+  };
+  const row rows[] = {
+      {R"("\b\t\n\f\r\\")", "\b\t\n\f\r\\", ""},
+      {R"("\v")", "\v", ""},
+      {R"("\q\'\"")", "q'\"", ""},
+      {R"("\000")", std::string(1, '\0'), ""},
+      {R"("\040")", " ", ""},
+      {R"("\177")", "\x7f", ""},
+      {R"("\377")", "\xff", ""},
+      {R"("\1234")", "S4", ""},
+      {R"("\400")", "", octal},
+      {R"("\777")", "", octal},
+      {R"("\08")", "", octal},
+      {R"("\4")", "", octal},
+      {R"("\01\")", "", octal},
+      {R"("\x00")", std::string(1, '\0'), ""},
+      {R"("\x7f")", "\x7f", ""},
+      {R"("\xFF")", "\xff", ""},
+      {R"("\xaB\xCd\x415")", "\xab\xcd" "A5", ""},
+      {R"("\xg0")", "", hex},
+      {R"("\x0g")", "", hex},
+      {R"("\x4")", "", hex},
+      {R"("\X41")", "X41", ""},
+      {R"("\o")", "", octal},
+      {R"("\o101")", "", octal},
+      // Next to line continuations, which never stand inside an escape.
+      {"\"\\\n\\101\\\r\n\\x42\\v\\\n\"", "AB\v", ""},
+      {"\"\\1\\\n01\"", "", octal},
+      {"\"\\x\\\n41\"", "", hex},
+      // A length counts the bytes the escapes give.
+      {R"(3"\101\x42\v")", "AB\v", ""},
+      {R"(1"\377")", "\xff", ""},
+      {R"(2"\101\x42\v")", "", "Quoted string longer than expected.\n"},
+      {R"(4"\101\x42\v")", "", "Unexpected end of string.\n"},
+      {R"(2"a\400")", "", octal},
+      // The end of input inside an escape.
+      {R"("\)", "", eof, true},
+      {R"("\1)", "", eof, true},
+      {R"("\12)", "", eof, true},
+      {R"("\x)", "", eof, true},
+      {R"("\x4)", "", eof, true},
+      {R"(3"\x41)", "", eof, true},
+  };
+  auto verbatim = [](const std::string &bytes) { return std::to_string(bytes.size()) + ":" + bytes; };
+  for (const row &r : rows) {
+    const std::string alone = r.at_end ? r.quoted : r.quoted + " ";
+    const std::string listed = r.at_end ? "(x " + r.quoted : "(x " + r.quoted + " y)(z)";
+    for (bool in_list : {false, true}) {
+      const std::string &input = in_list ? listed : alone;
+      const std::string canonical = in_list ? "(1:x" + verbatim(r.bytes) + "1:y)(1:z)" : verbatim(r.bytes);
+      for (size_t chunk : {size_t{0}, size_t{1}, size_t{100000}}) {
+        outcome o = convert({"canonical"}, input, chunk);
+        SCOPED_TRACE(input + ", chunks of " + std::to_string(chunk));
+        if (r.message.empty()) {
+          EXPECT_EQ(o.status, 0);
+          EXPECT_EQ(o.error, "");
+          EXPECT_EQ(o.report, "rest:output:" + canonical);
+        } else {
+          EXPECT_EQ(o.status, 1);
+          EXPECT_EQ(o.error, r.message);
+        }
+      }
+      for (const char *syntax : {"canonical", "advanced"}) expect_same({syntax}, input, "escapes " + input, {1, 3, 100000});
+    }
+  }
+}
+
 TEST(ReaderRuns, LongRuns) {
   // Runs much longer than a chunk and than the string buffer's first
   // sizes, and runs that the one-byte path takes through the escapes.

@@ -176,6 +176,39 @@ inline void push(sexp_input *input, orvik_buffer *string) {
   string->contents[string->size++] = input->c;
 }
 
+[[noreturn]] void invalid_octal_escape() { die("Invalid octal escape.\n"); }
+
+// "\ddd" after its first digit `first`: three octal digits, each read
+// requiring a character, of a value up to 0377.
+uint8_t octal_escape(sexp_input *input, uint8_t first) {
+  unsigned value = first - '0';
+  for (int i = 0; i < 2; i++) {
+    const uint8_t c = advance_required(input);
+    if (c < '0' || c > '7') invalid_octal_escape();
+    value = value * 8 + (c - '0');
+  }
+  if (value > 0377) invalid_octal_escape();
+  return static_cast<uint8_t>(value);
+}
+
+// "\xhh" after its "x": exactly two hexadecimal digits, of either case,
+// each read requiring a character.
+uint8_t hex_escape(sexp_input *input) {
+  unsigned value = 0;
+  for (int i = 0; i < 2; i++) {
+    const uint8_t c = advance_required(input);
+    unsigned digit;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+      digit = (c | 0x20) - 'a' + 10;
+    else
+      die("Invalid hexadecimal escape.\n");
+    value = value * 16 + digit;
+  }
+  return static_cast<uint8_t>(value);
+}
+
 // The rest of sexp_get_quoted_char once it has read `c`: 0 for the closing
 // quote, else 1 with the string character (escapes applied) in input->c.
 inline int quoted_char(sexp_input *input, uint8_t c) {
@@ -208,9 +241,25 @@ inline int quoted_char(sexp_input *input, uint8_t c) {
         c = advance_required(input);
         if (c == (escaped == '\n' ? '\r' : '\n')) c = advance_required(input);
         continue;
-      case 'o':
+      case 'v':
+        input->c = '\v';
+        return 1;
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+        input->c = octal_escape(input, escaped);
+        return 1;
       case 'x':
-        die("Octal and hexadecimal escapes are not supported.\n");
+        input->c = hex_escape(input);
+        return 1;
+      case 'o':
+        // Not an escape of the syntax: octal ones are the digits alone.
+        invalid_octal_escape();
       default:
         // The backslash is dropped: "\\", "\"", "\q" give the byte itself.
         return 1;
