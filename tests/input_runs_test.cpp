@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -59,11 +60,24 @@ struct run_setup {
   size_t memory = 0;                   // nonzero: the string buffer may not grow beyond this
 };
 
+// The input left unread, for the next reader of the same stream: reported
+// after the run, and when the run ends through die, at the exit of the
+// process (report_unread_at_exit).
+void report_unread(FILE *in, FILE *report) {
+  std::fprintf(report, "rest:");
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) std::fwrite(buf, 1, n, report);
+}
+FILE *unread_in, *unread_report;
+void report_unread_at_exit() {
+  if (unread_in) report_unread(unread_in, unread_report);
+}
+
 // Converts `input` with trevex_run, reading it `chunk` bytes at a time
 // through streams in and out that are buffered in the given mode (_IOLBF
 // as on a terminal), or one byte at a time through unbuffered streams when
 // chunk is 0. Reports the output, the exit status and diagnostic, and the
-// input left unread.
+// input left unread, also after a fatal error.
 outcome convert(const run_setup &s, const std::string &input, size_t chunk, int buffering = _IOFBF) {
   FILE *stream = std::tmpfile();
   outcome o = run_outcome([&](FILE *report) {
@@ -98,10 +112,12 @@ outcome convert(const run_setup &s, const std::string &input, size_t chunk, int 
       orvik_buffer_clear(&run.token.string);
       orvik_buffer_init_realloc(&run.token.string, nullptr, limited_realloc);
     }
+    unread_in = in;
+    unread_report = report;
+    std::atexit(report_unread_at_exit);
     trevex_run(&run, &o, in, out);
-    std::fprintf(report, "rest:");
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) std::fwrite(buf, 1, n, report);
+    unread_in = nullptr;
+    report_unread(in, report);
     conv_run_clear(&run);
   });
   o.report += "output:" + slurp(stream);
@@ -442,6 +458,55 @@ TEST(ReaderRuns, TransportRegionsDecodedInBlocks) {
       transport_of("(1:a)", 0) + transport_of("(1:b)", 0).substr(0, 6),
   };
   expect_same_whatever_happens("transport", inputs, wrapped, 97, {1, 3, 16, 100, 4097, 100000});
+}
+
+// Decoded text that goes wrong after every one of its characters: an
+// invalid character, padding, the terminator too early or the end of input
+// there, in a transport region wrapped over lines and in hexadecimal and
+// base64 strings with white space inside, with and without a length
+// prefix; and regions whose decoded content the canonical syntax refuses.
+// Where the run ends, the same diagnostic, output and input left unread for
+// the next reader as when the text is read one byte at a time.
+TEST(ReaderRuns, ErrorsAnywhereInDecodedText) {
+  struct coded {
+    std::string open;  // up to the first character of the text
+    std::string text;
+    char terminator;
+    char invalid;  // a character the codec refuses
+  };
+  const std::string region = transport_of("(3:abc(1:x2:yz)[1:h]4:wxyz)", 6);
+  const coded pieces[] = {
+      {"{", region.substr(1, region.size() - 2), '}', '!'},
+      {"#", "61 62 63\n6465 66\r\n6768", '#', 'g'},
+      {"|", "YWJj ZGVm\nZ2g=", '|', '!'},
+      {"8#", "6162636465666768", '#', 'g'},
+      {"8|", "YWJjZGVm\nZ2g=", '|', '!'},
+      {"7#", "6162636465666768", '#', 'g'},
+      {"9|", "YWJjZGVm Z2g=", '|', '!'},
+  };
+  const std::string after = " rest) (b)";
+  for (const coded &c : pieces) {
+    std::vector<std::string> inputs;
+    for (size_t at = 0; at <= c.text.size(); at++) {
+      const std::string head = "(x " + c.open + c.text.substr(0, at), tail = c.text.substr(at) + c.terminator + after;
+      inputs.push_back(head + c.invalid + tail);
+      inputs.push_back(head + c.terminator + tail);
+      inputs.push_back(head);
+      if (c.terminator != '#') inputs.push_back(head + "=" + tail);
+    }
+    for (const std::string &input : inputs)
+      for (const char *syntax : {"canonical", "advanced"})
+        expect_same({syntax}, input, "error in decoded text " + input, {1, 3, 100000});
+  }
+  // Content that the canonical syntax inside a region refuses, after a
+  // part of it that the reader has decoded ahead.
+  for (const char *content : {"(3:abc 1:x)", "(3:abc;c\n)", "(3:abc\"q\")", "(3:abc x)", "(3:abc{})", "(3:abc1#61#)",
+                              "(3:abc))", "(3:abc]1:x)", "(3:abc)1:x", "(3:abc[1:h(1:x))", "(3:abc01:x)",
+                              "(3:abc4294967296:x)"})
+    for (size_t wrap : {0, 5})
+      for (const char *syntax : {"canonical", "advanced"})
+        expect_same({syntax}, "(x " + transport_of(content, wrap) + "    " + after,
+                    std::string("refused in a region ") + content, {1, 3, 100000});
 }
 
 // Input laid out in the advanced syntax as runs of whole elements: strings
