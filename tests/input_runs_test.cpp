@@ -6,7 +6,7 @@
 // path. The input arrives in chunks of a few bytes, so that runs end, and
 // the input ends or fails, at every place relative to the edge of the
 // stream's buffer. Both must give the same output, the same diagnostic and
-// leave the same input unread (for --once).
+// leave the same input unread (after --once, and after a fatal error).
 #include "trevex.hpp"
 
 #include <gtest/gtest.h>
