@@ -7,7 +7,8 @@
 // fixed point, and the digest lines must be those of the canonical form.
 // Each run's output on a line-buffered stream must be the same bytes, and
 // so must its output when both streams are unbuffered, which takes every
-// byte through the one-byte paths.
+// byte through the one-byte paths; each must also leave the input at the
+// same place, also after an error, for whoever reads on.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@ namespace {
 struct outcome {
   int failed;  // the run ended in a fatal diagnostic
   std::string out;
+  long unread_from = 0;  // where the next reader of the input starts
 };
 
 conv_options options(sexp_mode mode, uint32_t width) {
@@ -44,15 +46,18 @@ FILE *open_input(const void *data, size_t size) {
   return in;
 }
 
-// Runs the conversion with its output on `out`, which is closed after it;
-// with one_byte, the input is read through an unbuffered stream.
-int convert_to(const std::string &input, const conv_options &o, FILE *out, bool one_byte = false) {
+// Runs the conversion with its output on `out`, which is closed after it,
+// and sets *unread_from to the place in the input where it stopped; with
+// one_byte, the input is read through an unbuffered stream.
+int convert_to(const std::string &input, const conv_options &o, FILE *out, long *unread_from,
+               bool one_byte = false) {
   FILE *in = open_input(input.data(), input.size());
   if (one_byte) std::setvbuf(in, nullptr, _IONBF, 0);
   conv_run run;
   conv_run_init(&run);
   int failed = fuzz_guard([&] { trevex_run(&run, &o, in, out); });
   conv_run_clear(&run);
+  *unread_from = std::ftell(in);
   std::fclose(in);
   std::fclose(out);
   return failed;
@@ -63,8 +68,9 @@ outcome convert(const std::string &input, const conv_options &o) {
   size_t length = 0;
   FILE *out = open_memstream(&text, &length);
   if (!out) std::abort();
-  int failed = convert_to(input, o, out);
-  outcome r{failed, std::string(text, length)};
+  long unread_from;
+  int failed = convert_to(input, o, out, &unread_from);
+  outcome r{failed, std::string(text, length), unread_from};
   std::free(text);
   return r;
 }
@@ -88,17 +94,18 @@ outcome convert_line_buffered(const std::string &input, const conv_options &o, s
     std::setvbuf(out, nullptr, _IOLBF, buffer);
   else
     std::setvbuf(out, nullptr, _IONBF, 0);
-  r.failed = convert_to(input, o, out, buffer == 0);
+  r.failed = convert_to(input, o, out, &r.unread_from, buffer == 0);
   return r;
 }
 
 // convert, and the same conversion on a line-buffered stream and one byte
-// at a time, which must give the same bytes and the same end.
+// at a time, which must give the same bytes, the same end and the same
+// place where the input stops.
 outcome convert_both(const std::string &input, const conv_options &o, size_t buffer) {
   outcome r = convert(input, o);
   for (size_t b : {buffer, size_t{0}}) {
     outcome other = convert_line_buffered(input, o, b);
-    if (other.failed != r.failed || other.out != r.out) std::abort();
+    if (other.failed != r.failed || other.out != r.out || other.unread_from != r.unread_from) std::abort();
   }
   return r;
 }

@@ -6,13 +6,14 @@
 // path. The input arrives in chunks of a few bytes, so that runs end, and
 // the input ends or fails, at every place relative to the edge of the
 // stream's buffer. Both must give the same output, the same diagnostic and
-// leave the same input unread (for --once).
+// leave the same input unread (after --once, and after a fatal error).
 #include "trevex.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -59,11 +60,24 @@ struct run_setup {
   size_t memory = 0;                   // nonzero: the string buffer may not grow beyond this
 };
 
+// The input left unread, for the next reader of the same stream: reported
+// after the run, and when the run ends through die, at the exit of the
+// process (report_unread_at_exit).
+void report_unread(FILE *in, FILE *report) {
+  std::fprintf(report, "rest:");
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) std::fwrite(buf, 1, n, report);
+}
+FILE *unread_in, *unread_report;
+void report_unread_at_exit() {
+  if (unread_in) report_unread(unread_in, unread_report);
+}
+
 // Converts `input` with trevex_run, reading it `chunk` bytes at a time
 // through streams in and out that are buffered in the given mode (_IOLBF
 // as on a terminal), or one byte at a time through unbuffered streams when
 // chunk is 0. Reports the output, the exit status and diagnostic, and the
-// input left unread.
+// input left unread, also after a fatal error.
 outcome convert(const run_setup &s, const std::string &input, size_t chunk, int buffering = _IOFBF) {
   FILE *stream = std::tmpfile();
   outcome o = run_outcome([&](FILE *report) {
@@ -98,10 +112,12 @@ outcome convert(const run_setup &s, const std::string &input, size_t chunk, int 
       orvik_buffer_clear(&run.token.string);
       orvik_buffer_init_realloc(&run.token.string, nullptr, limited_realloc);
     }
+    unread_in = in;
+    unread_report = report;
+    std::atexit(report_unread_at_exit);
     trevex_run(&run, &o, in, out);
-    std::fprintf(report, "rest:");
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) std::fwrite(buf, 1, n, report);
+    unread_in = nullptr;
+    report_unread(in, report);
     conv_run_clear(&run);
   });
   o.report += "output:" + slurp(stream);
@@ -121,6 +137,16 @@ void expect_same(const run_setup &s, const std::string &input, const std::string
     EXPECT_EQ(convert(s, input, chunk, _IOLBF), one_byte)
         << what << ", " << s.syntax << ", chunks of " << chunk << ", line-buffered";
   }
+}
+
+// The same as expect_same on fully buffered streams only, for the tables
+// whose rows are many: returns the outcome one byte at a time.
+outcome expect_same_in_chunks(const run_setup &s, const std::string &input, const std::string &what,
+                              const std::vector<size_t> &sizes) {
+  outcome one_byte = convert(s, input, 0);
+  for (size_t chunk : sizes)
+    EXPECT_EQ(convert(s, input, chunk), one_byte) << what << ", " << s.syntax << ", chunks of " << chunk;
+  return one_byte;
 }
 
 // Every notation, with runs of each kind that the reader takes at once:
@@ -158,6 +184,83 @@ TEST(ReaderRuns, OnceLeavesTheSameInputUnread) {
                                    std::string("(a)\"quoted string\" more"), std::string("(a); comment\nrest"),
                                    std::string("token   next"), std::string("(a)12:abcdefghijkl tail")})
     expect_same({"advanced", true}, input, "once on " + input);
+}
+
+// Quoted strings with every escape, read alone and inside a list whose
+// other elements the runs take: their bytes, or the message that ends the
+// run, one byte at a time and in chunks, in canonical output and in the
+// advanced layout alike.
+TEST(ReaderRuns, QuotedStringEscapes) {
+  const std::string octal = "Invalid octal escape.\n", hex = "Invalid hexadecimal escape.\n",
+                    eof = "Unexpected end of file.\n";
+  struct row {
+    std::string quoted;
+    std::string bytes;    // what the string holds, when it is read
+    std::string message;  // else the diagnostic
+    bool at_end = false;  // the input ends right after the quoted text
+  };
+  const row rows[] = {
+      {R"("\b\t\n\f\r\\")", "\b\t\n\f\r\\", ""},
+      {R"("\v")", "\v", ""},
+      {R"("\q\'\"")", "q'\"", ""},
+      {R"("\000")", std::string(1, '\0'), ""},
+      {R"("\040")", " ", ""},
+      {R"("\177")", "\x7f", ""},
+      {R"("\377")", "\xff", ""},
+      {R"("\1234")", "S4", ""},
+      {R"("\400")", "", octal},
+      {R"("\777")", "", octal},
+      {R"("\08")", "", octal},
+      {R"("\4")", "", octal},
+      {R"("\01\")", "", octal},
+      {R"("\x00")", std::string(1, '\0'), ""},
+      {R"("\x7f")", "\x7f", ""},
+      {R"("\xFF")", "\xff", ""},
+      {R"("\xaB\xCd\x415")", "\xab\xcd" "A5", ""},
+      {R"("\xg0")", "", hex},
+      {R"("\x0g")", "", hex},
+      {R"("\x4")", "", hex},
+      {R"("\X41")", "X41", ""},
+      {R"("\o")", "", octal},
+      {R"("\o101")", "", octal},
+      // Next to line continuations, which never stand inside an escape.
+      {"\"\\\n\\101\\\r\n\\x42\\v\\\n\"", "AB\v", ""},
+      {"\"\\1\\\n01\"", "", octal},
+      {"\"\\x\\\n41\"", "", hex},
+      // A length counts the bytes the escapes give.
+      {R"(3"\101\x42\v")", "AB\v", ""},
+      {R"(1"\377")", "\xff", ""},
+      {R"(2"\101\x42\v")", "", "Quoted string longer than expected.\n"},
+      {R"(4"\101\x42\v")", "", "Unexpected end of string.\n"},
+      {R"(2"a\400")", "", octal},
+      // The end of input inside an escape.
+      {R"("\)", "", eof, true},
+      {R"("\1)", "", eof, true},
+      {R"("\12)", "", eof, true},
+      {R"("\x)", "", eof, true},
+      {R"("\x4)", "", eof, true},
+      {R"(3"\x41)", "", eof, true},
+  };
+  auto verbatim = [](const std::string &bytes) { return std::to_string(bytes.size()) + ":" + bytes; };
+  for (const row &r : rows) {
+    const std::string alone = r.at_end ? r.quoted : r.quoted + " ";
+    const std::string listed = r.at_end ? "(x " + r.quoted : "(x " + r.quoted + " y)(z)";
+    for (bool in_list : {false, true}) {
+      const std::string &input = in_list ? listed : alone;
+      const std::string canonical = in_list ? "(1:x" + verbatim(r.bytes) + "1:y)(1:z)" : verbatim(r.bytes);
+      SCOPED_TRACE(input);
+      const outcome o = expect_same_in_chunks({"canonical"}, input, "escapes", {1, 3, 100000});
+      if (r.message.empty()) {
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.error, "");
+        EXPECT_EQ(o.report, "rest:output:" + canonical);
+      } else {
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.error, r.message);
+      }
+      expect_same_in_chunks({"advanced"}, input, "escapes", {3, 100000});
+    }
+  }
 }
 
 TEST(ReaderRuns, LongRuns) {
@@ -363,6 +466,54 @@ TEST(ReaderRuns, TransportRegionsDecodedInBlocks) {
       transport_of("(1:a)", 0) + transport_of("(1:b)", 0).substr(0, 6),
   };
   expect_same_whatever_happens("transport", inputs, wrapped, 97, {1, 3, 16, 100, 4097, 100000});
+}
+
+// Decoded text that goes wrong after every one of its characters: an
+// invalid character, padding, the terminator too early or the end of input
+// there, in a transport region wrapped over lines and in hexadecimal and
+// base64 strings with white space inside, with and without a length
+// prefix; and regions whose decoded content the canonical syntax refuses.
+// Where the run ends, the same diagnostic, output and input left unread for
+// the next reader as when the text is read one byte at a time.
+TEST(ReaderRuns, ErrorsAnywhereInDecodedText) {
+  struct coded {
+    std::string open;  // up to the first character of the text
+    std::string text;
+    char terminator;
+    char invalid;  // a character the codec refuses
+  };
+  const std::string region = transport_of("(3:abc[1:h]2:yz)", 6);
+  const coded pieces[] = {
+      {"{", region.substr(1, region.size() - 2), '}', '!'},
+      {"#", "61 62 63\n6465 66\r\n6768", '#', 'g'},
+      {"|", "YWJj ZGVm\nZ2g=", '|', '!'},
+      {"8#", "6162636465666768", '#', 'g'},
+      {"8|", "YWJjZGVm\nZ2g=", '|', '!'},
+  };
+  const std::string after = " rest) (b)";
+  for (const coded &c : pieces) {
+    std::vector<std::string> inputs;
+    for (size_t at = 0; at <= c.text.size(); at++) {
+      const std::string head = "(x " + c.open + c.text.substr(0, at), tail = c.text.substr(at) + c.terminator + after;
+      inputs.push_back(head + c.invalid + tail);
+      inputs.push_back(head + c.terminator + tail);
+      inputs.push_back(head);
+      if (c.terminator != '#') inputs.push_back(head + "=" + tail);
+    }
+    for (const std::string &input : inputs) expect_same_in_chunks({}, input, "error in decoded text " + input, {3, 100000});
+  }
+  // A length that the decoded bytes exceed, and one they fall short of.
+  for (const std::string &input : {"(x 7#61 62 63 64 65 66 67 68#" + after, "(x 9|YWJj ZGVm Z2g=|" + after})
+    for (const char *syntax : {"canonical", "advanced"})
+      expect_same({syntax}, input, "coded string of another length", {1, 3, 100000});
+  // Content that the canonical syntax inside a region refuses, after a
+  // part of it that the reader has decoded ahead.
+  for (const char *content : {"(3:abc 1:x)", "(3:abc;c\n)", "(3:abc\"q\")", "(3:abc x)", "(3:abc{})", "(3:abc1#61#)",
+                              "(3:abc))", "(3:abc]1:x)", "(3:abc)1:x", "(3:abc[1:h(1:x))", "(3:abc01:x)",
+                              "(3:abc4294967296:x)"})
+    for (size_t wrap : {0, 5})
+      expect_same_in_chunks({"canonical"}, "(x " + transport_of(content, wrap) + "    " + after,
+                            std::string("refused in a region ") + content, {1, 3, 100000});
 }
 
 // Input laid out in the advanced syntax as runs of whole elements: strings

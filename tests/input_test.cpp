@@ -246,7 +246,8 @@ TEST(TokenReader, AdvancedSyntax) {
       {"3\"abc\"", "s:abc"},
       {"2\"\\n\\t\"", "s:\\x0a\\x09"},
       {"\"\\b\\t\\n\\f\\r\\\\\"", "s:\\x08\\x09\\x0a\\x0c\\x0d\\"},
-      {"\"\\q\\'\\v\"", "s:q'v"},
+      {"\"\\q\\'\\v\"", "s:q'\\x0b"},
+      {"\"\\x41\"", "s:A"},
       {"\"a\\\"b\"", "s:a\"b"},
       {"\"a\tb\n\xff\"", "s:a\\x09b\\x0a\\xff"},
       // Line continuations: LF, CR, CR LF, LF CR; each pair is one break.
@@ -400,8 +401,8 @@ TEST(TokenReader, Refusals) {
       {SEXP_ADVANCED, "\"abc\\", "Unexpected end of file.\n"},
       {SEXP_ADVANCED, "\"abc\\\n", "Unexpected end of file.\n"},
       {SEXP_ADVANCED, "3\"abc", "Unexpected end of file.\n"},
-      {SEXP_ADVANCED, "\"\\o101\"", "Octal and hexadecimal escapes are not supported.\n"},
-      {SEXP_ADVANCED, "\"\\x41\"", "Octal and hexadecimal escapes are not supported.\n"},
+      {SEXP_ADVANCED, "\"\\o101\"", "Invalid octal escape.\n"},
+      {SEXP_ADVANCED, "\"\\x4g\"", "Invalid hexadecimal escape.\n"},
       // Coded strings.
       {SEXP_ADVANCED, "2#616263#", "Coded string too long.\n"},
       {SEXP_ADVANCED, "2|YWJj|", "Coded string too long.\n"},

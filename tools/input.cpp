@@ -18,12 +18,30 @@ static_assert(SEXP_NORMAL_CHAR == 0 && SEXP_EOF_CHAR == 1 && SEXP_END_CHAR == 2)
 
 namespace {
 
-// The reader's fatal errors, each reported from one place.
+// Leaves the stream where reading one character at a time leaves it at
+// the same point: gives back the raw characters of the open region decoded
+// ahead of the current character and not yet needed, or with
+// through_failure, those after the one the codec refuses.
+void give_back(sexp_input *input, bool through_failure);
+
+// The reader's fatal errors, each reported from one place. Every error
+// found in what has been read goes through sexp_input_fail, which gives
+// back first. A read error finds nothing decoded ahead: the stream is read
+// only once those characters are used up.
 [[noreturn]] void read_failed(int error) { die("Read error: %s\n", std::strerror(error)); }
 // The misspelling is the tool's own text, which scripts match: keep it.
-[[noreturn]] void out_of_memory() { die("Virtual memory exhasuted.\n"); }
-[[noreturn]] void unexpected_eof() { die(msg_unexpected_eof); }
-[[noreturn]] void unexpected_eof_in_coded_data() { die("Unexpected end of file in coded data.\n"); }
+constexpr char msg_out_of_memory[] = "Virtual memory exhasuted.\n";
+[[noreturn]] void out_of_memory(sexp_input *input) { sexp_input_fail(input, msg_out_of_memory); }
+[[noreturn]] void unexpected_eof(sexp_input *input) { sexp_input_fail(input, msg_unexpected_eof); }
+[[noreturn]] void unexpected_eof_in_coded_data(sexp_input *input) {
+  sexp_input_fail(input, "Unexpected end of file in coded data.\n");
+}
+// The character the codec refused has been read, also where it was
+// decoded ahead.
+[[noreturn]] void invalid_coded_data(sexp_input *input) {
+  give_back(input, true);
+  die("Invalid coded data.\n");
+}
 
 // After a byte read that found none: a read error ends the run, else the
 // input has ended.
@@ -104,21 +122,21 @@ inline const uint8_t *scan_white(const uint8_t *p, const uint8_t *end) {
 // Appends the n bytes at data to string with the growth of one
 // sexp_push_char per byte: the buffer grows (by doubling) only when it is
 // full and another byte must go in, so memory runs out at the same byte as
-// on that path. When the bytes are the window of the stream `source`, they
-// are taken out of it as they go in, as n rounds of getc and
-// sexp_push_char would take them: when the buffer cannot grow, the byte
-// that did not fit has been taken already.
-void push_run(orvik_buffer *string, const uint8_t *data, size_t n, FILE *source = nullptr) {
+// on that path. The bytes are the window of the stream `source`, outside
+// any region, and are taken out of it as they go in, as n rounds of getc
+// and sexp_push_char would take them: when the buffer cannot grow, the
+// byte that did not fit has been taken already.
+void push_run(orvik_buffer *string, const uint8_t *data, size_t n, FILE *source) {
   while (n > 0) {
     if (string->size >= string->alloc && !orvik_buffer_grow(string, 1)) {
-      if (source) stdio_read_take(source, 1);
-      out_of_memory();
+      stdio_read_take(source, 1);
+      die(msg_out_of_memory);
     }
     size_t take = string->alloc - string->size;
     if (take > n) take = n;
     std::memcpy(string->contents + string->size, data, take);
     string->size += take;
-    if (source) stdio_read_take(source, take);
+    stdio_read_take(source, take);
     data += take;
     n -= take;
   }
@@ -144,8 +162,8 @@ inline void take_run(FILE *f, orvik_buffer *string, stdio_read_window w, size_t 
 }
 
 // Both the codec's per-byte check and its final check report here.
-inline void check_coded_data(int ok) {
-  if (!ok) die("Invalid coded data.\n");
+inline void check_coded_data(sexp_input *input, int ok) {
+  if (!ok) invalid_coded_data(input);
 }
 
 // A decoded character of the open region; the slow half of sexp_get_char.
@@ -164,7 +182,7 @@ inline uint8_t advance_required(sexp_input *input) {
   advance(input);
   // The open region's terminator ends a string too early just as the end of
   // input does, and is reported with the same words.
-  if (input->ctype != SEXP_NORMAL_CHAR) unexpected_eof();
+  if (input->ctype != SEXP_NORMAL_CHAR) unexpected_eof(input);
   return input->c;
 }
 
@@ -172,8 +190,58 @@ inline uint8_t advance_required(sexp_input *input) {
 inline void push(sexp_input *input, orvik_buffer *string) {
   assert(input->ctype == SEXP_NORMAL_CHAR);
   if (string->size >= string->alloc && !orvik_buffer_grow(string, 1))
-    out_of_memory();
+    out_of_memory(input);
   string->contents[string->size++] = input->c;
+}
+
+// Appends the next n of the bytes decoded ahead and hands them out, with
+// the growth of one push per byte: when the buffer cannot grow, the byte
+// that did not fit has been handed out, as on that path.
+void push_decoded(sexp_input *input, orvik_buffer *string, uint32_t n) {
+  while (n > 0) {
+    if (string->size >= string->alloc && !orvik_buffer_grow(string, 1)) {
+      input->decoded_pos++;
+      out_of_memory(input);
+    }
+    const uint32_t take = static_cast<uint32_t>(std::min<size_t>(string->alloc - string->size, n));
+    std::memcpy(string->contents + string->size, input->decoded + input->decoded_pos, take);
+    string->size += take;
+    input->decoded_pos += take;
+    n -= take;
+  }
+}
+
+[[noreturn]] void invalid_octal_escape(sexp_input *input) { sexp_input_fail(input, "Invalid octal escape.\n"); }
+
+// "\ddd" after its first digit `first`: three octal digits, each read
+// requiring a character, of a value up to 0377.
+uint8_t octal_escape(sexp_input *input, uint8_t first) {
+  unsigned value = first - '0';
+  for (int i = 0; i < 2; i++) {
+    const uint8_t c = advance_required(input);
+    if (c < '0' || c > '7') invalid_octal_escape(input);
+    value = value * 8 + (c - '0');
+  }
+  if (value > 0377) invalid_octal_escape(input);
+  return static_cast<uint8_t>(value);
+}
+
+// "\xhh" after its "x": exactly two hexadecimal digits, of either case,
+// each read requiring a character.
+uint8_t hex_escape(sexp_input *input) {
+  unsigned value = 0;
+  for (int i = 0; i < 2; i++) {
+    const uint8_t c = advance_required(input);
+    unsigned digit;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+      digit = (c | 0x20) - 'a' + 10;
+    else
+      sexp_input_fail(input, "Invalid hexadecimal escape.\n");
+    value = value * 16 + digit;
+  }
+  return static_cast<uint8_t>(value);
 }
 
 // The rest of sexp_get_quoted_char once it has read `c`: 0 for the closing
@@ -208,9 +276,25 @@ inline int quoted_char(sexp_input *input, uint8_t c) {
         c = advance_required(input);
         if (c == (escaped == '\n' ? '\r' : '\n')) c = advance_required(input);
         continue;
-      case 'o':
+      case 'v':
+        input->c = '\v';
+        return 1;
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+        input->c = octal_escape(input, escaped);
+        return 1;
       case 'x':
-        die("Octal and hexadecimal escapes are not supported.\n");
+        input->c = hex_escape(input);
+        return 1;
+      case 'o':
+        // Not an escape of the syntax: octal ones are the digits alone.
+        invalid_octal_escape(input);
       default:
         // The backslash is dropped: "\\", "\"", "\q" give the byte itself.
         return 1;
@@ -233,8 +317,7 @@ void get_verbatim_coded(sexp_input *input, uint32_t length, orvik_buffer *string
       continue;
     }
     const uint32_t take = std::min(ahead, length);
-    push_run(string, input->decoded + input->decoded_pos, take);
-    input->decoded_pos += take;
+    push_decoded(input, string, take);
     input->c = input->decoded[input->decoded_pos - 1];
     length -= take;
   }
@@ -274,7 +357,7 @@ void get_verbatim(sexp_input *input, uint32_t length, orvik_buffer *string) {
     length -= static_cast<uint32_t>(got);
     if (got < take) {
       if (std::ferror(input->f)) read_failed(error);
-      unexpected_eof();
+      unexpected_eof(input);
     }
   }
   input->ctype = SEXP_NORMAL_CHAR;
@@ -287,14 +370,14 @@ void get_coded_string_length(sexp_input *input, uint32_t length, orvik_buffer *s
                              const orvik_armor *coding) {
   // The layer decodes one region at a time; inside transport data the one
   // region is taken.
-  if (input->coding) die("Coded string inside transport data is not supported.\n");
+  if (input->coding) sexp_input_fail(input, "Coded string inside transport data is not supported.\n");
   sexp_input_start_coding(input, coding, input->c);
   for (uint32_t i = 0; i < length; i++) {
     advance_required(input);
     push(input, string);
   }
   advance(input);
-  if (input->ctype != SEXP_END_CHAR) die("Coded string too long.\n");
+  if (input->ctype != SEXP_END_CHAR) sexp_input_fail(input, "Coded string too long.\n");
   sexp_input_end_coding(input);
 }
 
@@ -312,8 +395,7 @@ void get_coded_string(sexp_input *input, orvik_buffer *string, const orvik_armor
     if (input->ctype != SEXP_NORMAL_CHAR) break;
     push(input, string);
     // The rest of the block that step decoded, at once.
-    push_run(string, input->decoded + input->decoded_pos, input->decoded_end - input->decoded_pos);
-    input->decoded_pos = input->decoded_end;
+    push_decoded(input, string, input->decoded_end - input->decoded_pos);
   }
   sexp_input_end_coding(input);
   advance(input);
@@ -375,24 +457,33 @@ void sexp_get_raw_char(sexp_input *input) { read_raw(input); }
 
 void sexp_get_char(sexp_input *input) { advance(input); }
 
-void sexp_input_release(sexp_input *input) {
+void sexp_input_release(sexp_input *input) { give_back(input, false); }
+
+void sexp_input_fail(sexp_input *input, const char *message) {
+  give_back(input, false);
+  die("%s", message);
+}
+
+namespace {
+
+void give_back(sexp_input *input, bool through_failure) {
   if (!input->coding || input->decoded_chars == 0) return;
   // The one-byte path has read the characters up to the one that completed
-  // the last byte handed out: decode them again one at a time to find it.
+  // the last byte handed out, or up to the one that failed: decode them
+  // again one at a time to find it.
   const uint8_t *raw = stdio_readable(input->f).begin - input->decoded_chars;
   uint32_t used = 0;
-  for (uint32_t bytes = 0; bytes < input->decoded_pos && used < input->decoded_chars; used++) {
+  for (uint32_t bytes = 0; (through_failure || bytes < input->decoded_pos) && used < input->decoded_chars;) {
     uint8_t byte;
     uint32_t done = 1;
-    input->coding->decode_update(&input->decoded_from, &done, &byte, 1, raw + used);
+    const int ok = input->coding->decode_update(&input->decoded_from, &done, &byte, 1, raw + used++);
+    if (!ok) break;
     bytes += done;
   }
   stdio_read_untake(input->f, input->decoded_chars - used);
   input->decoded_chars = 0;
   input->decoded_pos = input->decoded_end = 0;
 }
-
-namespace {
 
 // Decodes the region's text that the stream's window holds, up to the
 // terminator, a block at a time into the decoded bytes: exactly the bytes
@@ -427,18 +518,18 @@ void get_coded_char(sexp_input *input) {
       input->c = input->decoded[input->decoded_pos++];
       return;
     }
-    if (input->decoded_invalid) check_coded_data(0);
+    if (input->decoded_invalid) invalid_coded_data(input);
     if (fill_decoded(input)) continue;
     input->decoded_chars = 0;
     read_raw(input);
-    if (input->ctype == SEXP_EOF_CHAR) unexpected_eof_in_coded_data();
+    if (input->ctype == SEXP_EOF_CHAR) unexpected_eof_in_coded_data(input);
     // The terminator is matched raw, so it never reaches the codec.
     if (input->c == input->terminator) {
       input->ctype = SEXP_END_CHAR;
       return;
     }
     uint32_t done = 1;
-    check_coded_data(input->coding->decode_update(&input->state, &done, &input->c, 1, &input->c));
+    check_coded_data(input, input->coding->decode_update(&input->state, &done, &input->c, 1, &input->c));
     // Zero output: half a hex pair, part of a base64 group, or skipped
     // white space. Read on.
     if (done) return;
@@ -463,7 +554,7 @@ void sexp_input_start_coding(sexp_input *input, const orvik_armor *coding, uint8
 
 void sexp_input_end_coding(sexp_input *input) {
   assert(input->coding && input->decoded_pos == input->decoded_end);
-  check_coded_data(input->coding->decode_final(&input->state));
+  check_coded_data(input, input->coding->decode_final(&input->state));
   input->coding = nullptr;
 }
 
@@ -480,7 +571,7 @@ void sexp_get_string_length(sexp_input *input, sexp_mode mode, orvik_buffer *str
   } else {
     for (uint8_t c; sexp_is_digit(c = advance_required(input));) {
       uint32_t digit = c - '0';
-      if (length > (UINT32_MAX - digit) / 10) die("String length too large.\n");
+      if (length > (UINT32_MAX - digit) / 10) sexp_input_fail(input, "String length too large.\n");
       length = length * 10 + digit;
     }
   }
@@ -490,12 +581,12 @@ void sexp_get_string_length(sexp_input *input, sexp_mode mode, orvik_buffer *str
       get_verbatim(input, length, string);
       break;
     case '"':
-      if (mode != SEXP_ADVANCED) die("Encountered quoted string in canonical mode.\n");
+      if (mode != SEXP_ADVANCED) sexp_input_fail(input, "Encountered quoted string in canonical mode.\n");
       for (uint32_t i = 0; i < length; i++) {
-        if (!sexp_get_quoted_char(input)) die("Unexpected end of string.\n");
+        if (!sexp_get_quoted_char(input)) sexp_input_fail(input, "Unexpected end of string.\n");
         push(input, string);
       }
-      if (sexp_get_quoted_char(input)) die("Quoted string longer than expected.\n");
+      if (sexp_get_quoted_char(input)) sexp_input_fail(input, "Quoted string longer than expected.\n");
       break;
     case '#':
       get_coded_string_length(input, length, string, &orvik_base16);
@@ -504,7 +595,7 @@ void sexp_get_string_length(sexp_input *input, sexp_mode mode, orvik_buffer *str
       get_coded_string_length(input, length, string, &orvik_base64);
       break;
     default:
-      die("Invalid string.\n");
+      sexp_input_fail(input, "Invalid string.\n");
   }
   // Past the last verbatim byte, the closing quote or the terminator.
   advance(input);
@@ -532,7 +623,7 @@ void sexp_get_string(sexp_input *input, orvik_buffer *string) {
 
 void sexp_get_token_string(sexp_input *input, orvik_buffer *string) {
   assert(!input->coding && input->ctype == SEXP_NORMAL_CHAR);
-  if (!sexp_is_token_char(input->c)) die("Invalid token.\n");
+  if (!sexp_is_token_char(input->c)) sexp_input_fail(input, "Invalid token.\n");
   // A short token that the stream holds whole, with the character after
   // it, going into a buffer with room for 17 bytes: the current character
   // and 16 bytes of the window stored at once, the bytes past the token
@@ -591,7 +682,7 @@ void sexp_get_token(sexp_input *input, sexp_mode mode, orvik_buffer *string) {
     // far better than one indirect jump for every token.
     const token_start start = token_starts[input->c];
     if (start == START_WHITE) {
-      if (mode == SEXP_CANONICAL) die("Whitespace encountered in canonical mode.\n");
+      if (mode == SEXP_CANONICAL) sexp_input_fail(input, "Whitespace encountered in canonical mode.\n");
       if (!input->coding) {
         // The rest of a run of white space, as far as the stream holds it.
         stdio_read_window w = stdio_readable(input->f);
@@ -601,7 +692,7 @@ void sexp_get_token(sexp_input *input, sexp_mode mode, orvik_buffer *string) {
       continue;
     }
     if (start == START_STRING) {
-      if (mode != SEXP_ADVANCED) die("Encountered advanced string in canonical mode.\n");
+      if (mode != SEXP_ADVANCED) sexp_input_fail(input, "Encountered advanced string in canonical mode.\n");
       sexp_get_string(input, string);
       return;
     }
@@ -623,13 +714,13 @@ void sexp_get_token(sexp_input *input, sexp_mode mode, orvik_buffer *string) {
         advance(input);
         return;
       case START_TRANSPORT:
-        if (mode == SEXP_CANONICAL) die("Unexpected transport data in canonical mode.\n");
+        if (mode == SEXP_CANONICAL) sexp_input_fail(input, "Unexpected transport data in canonical mode.\n");
         sexp_input_start_coding(input, &orvik_base64, '}');
         input->token = SEXP_TRANSPORT_START;
         advance(input);
         return;
       case START_COMMENT:
-        if (mode == SEXP_CANONICAL) die("Comment encountered in canonical mode.\n");
+        if (mode == SEXP_CANONICAL) sexp_input_fail(input, "Comment encountered in canonical mode.\n");
         sexp_get_comment(input, string);
         return;
       case START_WHITE:

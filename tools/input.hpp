@@ -59,6 +59,11 @@ void sexp_get_char(sexp_input *input);
 // character and not yet needed are given back. For the end of a run that
 // stops inside the input (the program's --once); nothing is read after it.
 void sexp_input_release(sexp_input *input);
+// Ends the run with `message` for an error found at the current character:
+// the stream is first left where reading one character at a time leaves it
+// there, as by sexp_input_release, so that whoever reads the file next
+// starts at the same byte.
+[[noreturn]] void sexp_input_fail(sexp_input *input, const char *message);
 // The bytes that the character layer hands out next without reading any:
 // inside a region the bytes decoded ahead, else the stream's window
 // (stdio_window.hpp). Taking n of them with sexp_input_take is exactly n

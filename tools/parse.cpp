@@ -15,13 +15,13 @@ inline sexp_mode effective_mode(const sexp_parser *parser) {
 // Reads one token into `string` and requires it to be of kind `kind`.
 void sexp_check_token(sexp_parser *parser, sexp_token kind, orvik_buffer *string) {
   sexp_get_token(parser->input, effective_mode(parser), string);
-  if (parser->input->token != kind) die("Syntax error.\n");
+  if (parser->input->token != kind) sexp_input_fail(parser->input, "Syntax error.\n");
 }
 
 // One level deeper, for a "(" or a "{". The counter is the parser's only
 // memory of nesting, so it must not wrap.
 void enter_level(sexp_parser *parser) {
-  if (parser->level == UINT32_MAX) die("Nesting too deep.\n");
+  if (parser->level == UINT32_MAX) sexp_input_fail(parser->input, "Nesting too deep.\n");
   parser->level++;
 }
 
@@ -81,15 +81,15 @@ void sexp_parse(sexp_parser *parser, sexp_compound_token *token) {
     case SEXP_LIST_END:
       // At the region's own level no list of the region is open.
       if (parser->level == parser->transport)
-        die("Unmatched end of list in transport encoded data.\n");
-      if (--parser->level == 0) die(msg_unmatched_end_of_list);
+        sexp_input_fail(parser->input, "Unmatched end of list in transport encoded data.\n");
+      if (--parser->level == 0) sexp_input_fail(parser->input, msg_unmatched_end_of_list);
       token->type = SEXP_LIST_END;
       break;
 
     case SEXP_EOF:
       // Inside a region end of input never gets here: the character
       // layer stops the run first.
-      if (parser->level > 1) die(msg_unexpected_eof);
+      if (parser->level > 1) sexp_input_fail(parser->input, msg_unexpected_eof);
       token->type = SEXP_EOF;
       return;
 
@@ -115,10 +115,10 @@ void sexp_parse(sexp_parser *parser, sexp_compound_token *token) {
       return;
 
     case SEXP_CODING_END:
-      die("Unexpected end of transport encoding.\n");
+      sexp_input_fail(parser->input, "Unexpected end of transport encoding.\n");
 
     case SEXP_DISPLAY_END:
-      die("Unmatched end of display hint.\n");
+      sexp_input_fail(parser->input, "Unmatched end of display hint.\n");
 
     case SEXP_DISPLAY:
       // The reader never produces this kind.

@@ -142,6 +142,39 @@ TEST(TrevexOnce, ReadsOneTokenPastTheFirstItem) {
   for (const Case &c : cases) check(c);
 }
 
+// Runs trevex with `args` and a regular file holding `input` on standard
+// input, output discarded; returns what the next reader of the same open
+// file reads, with the exit status in *status.
+std::string rest_of_file_after(const std::vector<std::string> &args, const std::string &input, int *status) {
+  std::string path = testing::TempDir() + "trevex_rest_XXXXXX";
+  int fd = mkstemp(path.data());
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  lseek(fd, 0, SEEK_SET);
+  std::vector<std::string> words = tool_command("trevex", args);
+  std::vector<char *> argv;
+  for (auto &w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fd, 0);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int wait_status = 0;
+  waitpid(pid, &wait_status, 0);
+  *status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  std::string rest;
+  char buf[65536];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) rest.append(buf, n);
+  close(fd);
+  std::remove(path.c_str());
+  return rest;
+}
+
 // With --once on a file, whoever reads standard input next finds the rest
 // of it: the input the item did not need is given back, however far ahead
 // it was read (the expressions fill several of the buffers it is read in).
@@ -161,34 +194,35 @@ TEST(TrevexOnce, LeavesTheRestOfAFileToTheNextReader) {
                                    std::string("(") + std::string(70000, 'x') + ")"}) {
     const std::string &items = rest_case.items;
     SCOPED_TRACE(first.substr(0, 20) + " then " + items.substr(0, 12));
-    std::string path = testing::TempDir() + "trevex_once_XXXXXX";
-    int fd = mkstemp(path.data());
-    ASSERT_GE(fd, 0);
-    const std::string input = first + " " + items;
-    ASSERT_EQ(write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    lseek(fd, 0, SEEK_SET);
-    std::vector<std::string> words = tool_command("trevex", {"--once", "-s", "canonical"});
-    std::vector<char *> argv;
-    for (auto &w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-      dup2(fd, 0);
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    std::string rest;
-    char buf[65536];
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) rest.append(buf, n);
+    int status;
+    std::string rest = rest_of_file_after({"--once", "-s", "canonical"}, first + " " + items, &status);
+    EXPECT_EQ(status, 0);
     EXPECT_TRUE(rest == items.substr(rest_case.read_after))
         << rest.size() << " bytes left, beginning " << rest.substr(0, 40);
-    close(fd);
-    std::remove(path.c_str());
+  }
+}
+
+// A fatal error inside decoded text leaves the file where reading it one
+// character at a time stops: just after the character the error was found
+// at, or that completed the byte it was found in, whatever the reader had
+// decoded ahead of it.
+TEST(TrevexErrors, LeaveTheRestOfAFileAfterTheFailingCharacter) {
+  const struct {
+    std::string input, rest;
+  } cases[] = {
+      {"{KGEp}rest", "p}rest"},                // "(a)": the "a" is refused in a region
+      {"{KDE6YSAxOmIp}rest", "xOmIp}rest"},    // "(1:a 1:b)": the space
+      {"{KDE6YQ==  }rest", "est"},             // "(1:a": the region ends too early
+      {"#6162zz63#rest", "z63#rest"},          // an invalid character
+      {"|YWJj!ZGVm|rest", "ZGVm|rest"},
+      {"2#616263  #rest", "  #rest"},          // a byte too many
+      {"(a |YWJj\nZGVm\n!!|) rest", "!|) rest"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.input);
+    int status;
+    EXPECT_EQ(rest_of_file_after({}, c.input, &status), c.rest);
+    EXPECT_EQ(status, 1);
   }
 }
 
