@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -175,6 +176,41 @@ TEST_F(Wiping, LimbImageMatchesGnuMp) {
     mpz_clear(x);
   }
   EXPECT_TRUE(scan.found.empty()) << scan.found.front();
+}
+
+// A block that GNU MP grows or shrinks moves, and the one it leaves is
+// zeroed too.
+TEST_F(Wiping, GnuMpBlocksThatMoveLeaveNoSecret) {
+  add_secrets("rsa1024.sexp");
+  const std::string &d = scan.secrets[0].bytes;
+  mpz_t x, y;
+  mpz_init(x);
+  mpz_init(y);
+  mpz_import(x, d.size(), 1, 1, 0, 0, d.data());
+  mpz_set(y, x);
+  size_t bits = mpz_sizeinbase(x, 2);
+  mpz_realloc2(x, 4 * bits);
+  mpz_realloc2(x, bits);
+  EXPECT_EQ(mpz_cmp(x, y), 0);
+  mpz_clear(x);
+  mpz_clear(y);
+  for (const std::string &where : scan.found) ADD_FAILURE() << where;
+}
+
+void *no_memory(void *, void *block, size_t length) {
+  if (!length) std::free(block);
+  return nullptr;
+}
+
+// GNU MP cannot go on without the memory it asks for.
+TEST(WipingDeathTest, AllocatorWithoutMemoryAborts) {
+  EXPECT_EXIT(
+      {
+        orvik_gmp_set_wiping_memory(nullptr, no_memory);
+        mpz_t x;
+        mpz_init_set_ui(x, 1);
+      },
+      testing::KilledBySignal(SIGABRT), "");
 }
 
 // Whole inputs through convert_file, as the program reads them.

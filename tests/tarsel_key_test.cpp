@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -369,6 +371,70 @@ TEST(KeyWriters, FailureLeavesBufferAsItWas) {
   EXPECT_EQ(str(b), "k");
   orvik_buffer_clear(&b);
   orvik_dsa_public_key_clear(&pub);
+}
+
+// Each writer, with room for only k more bytes, k short of its whole
+// output: it fails at whichever part the room runs out in (a bracket, a
+// length, a label, a number) and leaves the buffer's size as it was.
+TEST(KeyWriters, FailureAtEveryByteLeavesBufferAsItWas) {
+  bytes rsa = ints(rsa_toy);
+  bytes dsa = ints(dsa_toy);
+  rsa_public_key rpub;
+  rsa_private_key rpriv;
+  dsa_public_key dpub;
+  dsa_private_key dpriv;
+  orvik_rsa_public_key_init(&rpub);
+  orvik_rsa_private_key_init(&rpriv);
+  orvik_dsa_public_key_init(&dpub);
+  orvik_dsa_private_key_init(&dpriv);
+  ASSERT_TRUE(orvik_rsa_keypair_from_der(&rpub, &rpriv, 0, rsa.size(), rsa.data()));
+  ASSERT_TRUE(orvik_openssl_provate_key_from_der(&dpub, &dpriv, 0, dsa.size(), dsa.data()));
+  struct Case {
+    const char *what;
+    std::function<int(orvik_buffer *)> write;
+  } cases[] = {
+      {"RSA private",
+       [&](orvik_buffer *b) { return orvik_rsa_keypair_to_sexp(b, nullptr, &rpub, &rpriv); }},
+      {"RSA public",
+       [&](orvik_buffer *b) { return orvik_rsa_keypair_to_sexp(b, nullptr, &rpub, nullptr); }},
+      // An empty name: the writer appends an empty run of bytes.
+      {"RSA public, empty name",
+       [&](orvik_buffer *b) { return orvik_rsa_keypair_to_sexp(b, "", &rpub, nullptr); }},
+      {"DSA private",
+       [&](orvik_buffer *b) { return orvik_dsa_keypair_to_sexp(b, nullptr, &dpub, &dpriv); }},
+      {"DSA public",
+       [&](orvik_buffer *b) { return orvik_dsa_keypair_to_sexp(b, nullptr, &dpub, nullptr); }},
+  };
+  for (const Case &c : cases) {
+    orvik_buffer whole;
+    orvik_buffer_init(&whole);
+    ASSERT_EQ(c.write(&whole), 1) << c.what;
+    size_t length = whole.size;
+    orvik_buffer_clear(&whole);
+    for (size_t room = 0; room <= length; room++) {
+      size_t limit = 256;
+      orvik_buffer b;
+      orvik_buffer_init_realloc(&b, &limit, limited_realloc);
+      ASSERT_TRUE(orvik_buffer_grow(&b, limit));
+      ASSERT_EQ(b.alloc, limit);
+      std::memset(b.contents, 'k', limit);
+      b.size = limit - room;
+      int res = c.write(&b);
+      if (room < length) {
+        EXPECT_EQ(res, 0) << c.what << ", room " << room;
+        EXPECT_EQ(b.size, limit - room) << c.what << ", room " << room;
+      } else {
+        EXPECT_EQ(res, 1) << c.what;
+        EXPECT_EQ(b.size, limit) << c.what;
+      }
+      EXPECT_EQ(b.alloc, limit);
+      orvik_buffer_clear(&b);
+    }
+  }
+  orvik_rsa_public_key_clear(&rpub);
+  orvik_rsa_private_key_clear(&rpriv);
+  orvik_dsa_public_key_clear(&dpub);
+  orvik_dsa_private_key_clear(&dpriv);
 }
 
 }  // namespace
