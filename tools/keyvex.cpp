@@ -505,8 +505,12 @@ int run(const keyvex_options *o, int nfiles, char *const *files) {
   } else {
     for (int k = 0; ok && k < nfiles; k++) {
       FILE *f = std::fopen(files[k], "rb");
-      // The `...' quotes are kept as they are, scripts match the text.
-      if (!f) die("Failed to open `%s': %s.\n", files[k], std::strerror(errno));
+      if (!f) {
+        // die exits at once: the earlier inputs' keys go first.
+        orvik_buffer_clear_wiping(&buffer);
+        // The `...' quotes are kept as they are, scripts match the text.
+        die("Failed to open `%s': %s.\n", files[k], std::strerror(errno));
+      }
       ok = convert_file(&buffer, f, o->type, o->base64);
       std::fclose(f);
     }
