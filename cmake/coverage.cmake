@@ -9,5 +9,7 @@ if(ORVIK_COVERAGE)
     message(FATAL_ERROR "ORVIK_COVERAGE needs clang (CMAKE_CXX_COMPILER=clang++)")
   endif()
   add_compile_options(-fprofile-instr-generate -fcoverage-mapping)
+  # For the tests whose forked children end with _exit (tests/fastpath_outcome.hpp).
+  add_compile_definitions(ORVIK_COVERAGE)
   add_link_options(-fprofile-instr-generate)
 endif()
