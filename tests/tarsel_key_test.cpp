@@ -143,6 +143,8 @@ TEST(RsaPrivateKey, RejectsTamperedKeys) {
       {"e negative", 2, -17},  {"d changed", 3, 414},  {"a changed", 6, 54},
       {"b changed", 7, 50},    {"c changed", 8, 39},   {"c zero", 8, 0},
       {"n zero", 1, 0},        {"d negative", 3, -413},
+      {"p zero", 4, 0},        {"q zero", 5, 0},       {"q one", 5, 1},
+      {"a zero", 6, 0},        {"b zero", 7, 0},       {"version 2^32", 0, 1L << 32},
   };
   for (const Case &c : cases) {
     std::vector<long> v = rsa_toy;
@@ -214,6 +216,9 @@ TEST(RsaPublicKey, ChecksValues) {
       {"only n", ints({3233}), 0},
       {"trailing byte", ints({3233, 17}) + bytes{0x05}, 0},
       {"private key", ints(rsa_toy), 0},
+      {"SET, not SEQUENCE", tlv(0x31, der_int(3233) + der_int(17)), 0},
+      {"SEQUENCE inside", seq({ints({3233, 17})}), 0},
+      {"e an OCTET STRING", seq({der_int(3233), tlv(0x04, {0x11})}), 0},
   };
   for (const Case &c : cases) EXPECT_EQ(read_rsa_public(c.der), c.ok) << c.what;
 }
@@ -224,6 +229,11 @@ TEST(RsaPublicKey, LimitBoundsSize) {
   orvik_rsa_public_key_init(&pub);
   EXPECT_FALSE(orvik_rsa_keypair_from_der(&pub, nullptr, 11, der.size(), der.data()));
   EXPECT_TRUE(orvik_rsa_keypair_from_der(&pub, nullptr, 12, der.size(), der.data()));
+  // Refused from its octet count alone, before it is converted.
+  EXPECT_FALSE(orvik_rsa_keypair_from_der(&pub, nullptr, 7, der.size(), der.data()));
+  // Zero has no bits to count, and is refused as no positive integer.
+  bytes zero_e = ints({3233, 0});
+  EXPECT_FALSE(orvik_rsa_keypair_from_der(&pub, nullptr, 12, zero_e.size(), zero_e.data()));
   orvik_rsa_public_key_clear(&pub);
 }
 
@@ -236,7 +246,7 @@ TEST(DsaPrivateKey, ChecksRanges) {
   } cases[] = {
       {"version 1", 0, 1}, {"g = 1", 3, 1},   {"g = p", 3, 23}, {"g = 0", 3, 0},
       {"y = p", 4, 23},    {"y = 0", 4, 0},   {"x = q", 5, 11}, {"x = 0", 5, 0},
-      {"x > q", 5, 12},    {"p negative", 1, -23},
+      {"x > q", 5, 12},    {"p negative", 1, -23}, {"q = 0", 2, 0},
   };
   for (const Case &c : cases) {
     std::vector<long> v = dsa_toy;
@@ -246,6 +256,9 @@ TEST(DsaPrivateKey, ChecksRanges) {
   EXPECT_FALSE(read_dsa_private(ints({0, 23, 11, 4, 18})));
   EXPECT_FALSE(read_dsa_private(ints({0, 23, 11, 4, 18, 3, 1})));
   EXPECT_FALSE(read_dsa_private(ints(dsa_toy) + bytes{0x00}));
+  // A SEQUENCE where p, or y, belongs.
+  EXPECT_FALSE(read_dsa_private(seq({der_int(0), ints({23, 11, 4, 18, 3})})));
+  EXPECT_FALSE(read_dsa_private(seq({der_int(0), der_int(23), der_int(11), der_int(4), ints({18}), der_int(3)})));
 }
 
 TEST(DsaPrivateKey, ChecksConsistency) {
@@ -404,6 +417,8 @@ TEST(KeyWriters, FailureAtEveryByteLeavesBufferAsItWas) {
        [&](orvik_buffer *b) { return orvik_dsa_keypair_to_sexp(b, nullptr, &dpub, &dpriv); }},
       {"DSA public",
        [&](orvik_buffer *b) { return orvik_dsa_keypair_to_sexp(b, nullptr, &dpub, nullptr); }},
+      {"DSA public, named",
+       [&](orvik_buffer *b) { return orvik_dsa_keypair_to_sexp(b, "dsa-sha256", &dpub, nullptr); }},
   };
   for (const Case &c : cases) {
     orvik_buffer whole;
