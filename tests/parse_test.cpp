@@ -238,8 +238,12 @@ TEST(Parser, BufferedPathTakesOnlyWhatNeedsNoCheck) {
                 c.element);
     } else {
       // Nothing was read: sexp_parse still finds the element.
-      if (*c.element) EXPECT_EQ(p.next(), c.element);
-      if (c.level_after) EXPECT_EQ(p.parser.level, c.level_after);
+      if (*c.element) {
+        EXPECT_EQ(p.next(), c.element);
+      }
+      if (c.level_after) {
+        EXPECT_EQ(p.parser.level, c.level_after);
+      }
     }
   }
 }
