@@ -105,5 +105,18 @@ cross-check:
 	ORVIK_TOOL_WRAPPER=qemu-$(ARCH)-static \
 	  ctest --test-dir $(CROSS_BUILD) --output-on-failure -j $(JOBS) -LE '$(CROSS_EXCLUDE)'
 
+# Clang's source-based coverage of the whole test suite, in a build of its
+# own; the report (text and HTML) lands in $(COVERAGE_BUILD)/coverage/. A
+# developer's tool, not part of CI: it needs llvm-14 (see README).
+COVERAGE_BUILD := build-coverage
+
+.PHONY: coverage
+coverage:
+	cmake -S . -B $(COVERAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVIK_COVERAGE=ON $(CMAKE_FLAGS)
+	$(call require_tests,$(COVERAGE_BUILD))
+	cmake --build $(COVERAGE_BUILD) -j $(JOBS)
+	JOBS=$(JOBS) sh cmake/coverage.sh $(COVERAGE_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(PORTABLE_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(PORTABLE_BUILD) $(COVERAGE_BUILD)

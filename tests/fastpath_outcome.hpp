@@ -38,6 +38,14 @@ inline std::string slurp(FILE *f) {
   return s;
 }
 
+#ifdef ORVIK_COVERAGE
+// The coverage runtime's own calls (make coverage): a child counts only
+// what it runs itself, and writes its counts before _exit, which skips the
+// writing the runtime does at exit.
+extern "C" void __llvm_profile_reset_counters(void);
+extern "C" int __llvm_profile_write_file(void);
+#endif
+
 // Forks; the child runs body(report) and exits with 0 when it returns.
 inline outcome run_outcome(const std::function<void(FILE *report)> &body) {
   FILE *report = std::tmpfile();
@@ -45,9 +53,15 @@ inline outcome run_outcome(const std::function<void(FILE *report)> &body) {
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
+#ifdef ORVIK_COVERAGE
+    __llvm_profile_reset_counters();
+#endif
     dup2(fileno(error), 2);
     body(report);
     std::fflush(nullptr);
+#ifdef ORVIK_COVERAGE
+    __llvm_profile_write_file();
+#endif
     _exit(0);
   }
   int status = 0;

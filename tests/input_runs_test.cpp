@@ -86,9 +86,15 @@ outcome convert(const run_setup &s, const std::string &input, size_t chunk, int 
     io.read = chunked_read;
     FILE *in = fopencookie(&src, "r", io);
     FILE *out = fdopen(dup(fileno(stream)), "w");
+    // A chunk larger than the library's own buffer gets a buffer of its
+    // size, as trevex gives a regular file on standard input: elements
+    // longer than the run's stage then lie whole in one window.
+    std::vector<char> area(chunk > BUFSIZ ? chunk : 0);
     if (!chunk) {
       std::setvbuf(in, nullptr, _IONBF, 0);
       std::setvbuf(out, nullptr, _IONBF, 0);
+    } else if (chunk > BUFSIZ && buffering == _IOFBF) {
+      std::setvbuf(in, area.data(), _IOFBF, area.size());
     } else if (buffering == _IOLBF) {
       std::setvbuf(in, nullptr, _IOLBF, 1024);
       std::setvbuf(out, nullptr, _IOLBF, 1024);
@@ -269,6 +275,8 @@ TEST(ReaderRuns, LongRuns) {
   std::string input = std::string(5000, 't') + std::string(3000, ' ') + "\"" + std::string(4000, 'q') +
                       "\\n" + std::string(70, 'r') + "\\\"" + "\"" + std::string(10, '\n') + ";" +
                       std::string(6000, 'c') + "\r\n(" + std::string(129, 'u') + ")";
+  // Elements longer than the run's stage of 8192 bytes.
+  input += "(" + std::string(10000, 'L') + " 10000:" + std::string(10000, 'V') + ")";
   for (const char *syntax : {"advanced", "canonical"}) expect_same({syntax}, input, "long runs");
 }
 

@@ -56,6 +56,7 @@ TEST(MatchPemStart, Lines) {
       {"-----BEGIN RSA PRIVATE KEY----\n", 0, 0},
       {"-----BEGIN -----\n", 0, 0},
       {"-----BEGIN X-----\n", 1, 1},
+      {"-----BEGIN X-----\x01\n", 0, 0},  // a control character is no white space
       {"-----BEGIN ------\n", 1, 1},  // the marker is one hyphen
       {"-----BEGIN  A-B  -----\n", 1, 6},
       {"-----BEGIN\tX-----\n", 0, 0},
@@ -272,6 +273,24 @@ TEST(ReadInput, WholeInputAndLines) {
     // The unterminated last line stays appended.
     EXPECT_EQ(read_line(&g.b, in.f), -1);
     EXPECT_EQ(g.str(0, g.b.size), "one\ntwo");
+  }
+  {
+    // A buffer that cannot grow: 0 without a message, what fitted kept.
+    auto no_growth = [](void *, void *block, size_t length) -> void * {
+      if (length == 0) std::free(block);
+      return length <= 64 && !block ? std::malloc(length) : nullptr;
+    };
+    const std::string line(100, 'x');
+    for (int op = 0; op < 2; op++) {
+      mem_stream in(line + "\n");
+      orvik_buffer b;
+      orvik_buffer_init_realloc(&b, nullptr, no_growth);
+      CaptureStderr();
+      EXPECT_EQ(op == 0 ? read_line(&b, in.f) : read_file(&b, in.f), 0) << op;
+      EXPECT_EQ(GetCapturedStderr(), "") << op;
+      EXPECT_EQ(b.size, 64u) << op;
+      orvik_buffer_clear(&b);
+    }
   }
 }
 

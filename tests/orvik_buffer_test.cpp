@@ -1,7 +1,10 @@
 // Tests of the growable buffer and the library's reallocation functions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <map>
 #include <cstdint>
 #include <cstring>
 
@@ -163,6 +166,80 @@ TEST(Buffer, HugePageReallocKeepsTheContents) {
   orvik_buffer_clear(&b);
   EXPECT_EQ(orvik_realloc_huge(nullptr, nullptr, SIZE_MAX / 2), nullptr);
   EXPECT_EQ(orvik_realloc_huge(nullptr, orvik_realloc_huge(nullptr, nullptr, 16), 0), nullptr);
+}
+
+// Tracks the size of every block it hands out, so that a block can be
+// checked at its release: the wiping calls must give it back all zeros,
+// and must never ask for a block to be resized in place.
+struct wipe_check {
+  std::map<void *, size_t> live;
+  unsigned resized = 0, released = 0, released_unzeroed = 0;
+  unsigned fail_after = UINT32_MAX, allocations = 0;
+};
+
+void *checking_realloc(void *ctx, void *block, size_t length) {
+  auto *w = static_cast<wipe_check *>(ctx);
+  if (block && length) {
+    w->resized++;
+    return nullptr;
+  }
+  if (block) {
+    const uint8_t *b = static_cast<uint8_t *>(block);
+    w->released++;
+    w->released_unzeroed += std::any_of(b, b + w->live[block], [](uint8_t c) { return c != 0; });
+    w->live.erase(block);
+    std::free(block);
+    return nullptr;
+  }
+  if (w->allocations >= w->fail_after) return nullptr;
+  w->allocations++;
+  void *p = std::malloc(length);
+  w->live[p] = length;
+  return p;
+}
+
+TEST(Buffer, WipingGrowthAndReleaseZeroEveryBlock) {
+  wipe_check w;
+  orvik_buffer b;
+  orvik_buffer_init_realloc(&b, &w, checking_realloc);
+  EXPECT_EQ(orvik_buffer_grow_wiping(&b, 0), 1);
+  EXPECT_EQ(w.allocations, 0u);
+  for (int i = 0; i < 5000; i++) {
+    if (b.size == b.alloc) {
+      ASSERT_EQ(orvik_buffer_grow_wiping(&b, 1), 1);
+    }
+    b.contents[b.size++] = static_cast<uint8_t>(i | 1);
+  }
+  for (int i = 0; i < 5000; i++) ASSERT_EQ(b.contents[i], static_cast<uint8_t>(i | 1)) << i;
+  EXPECT_EQ(w.allocations, 8u);  // 64 to 8192 bytes
+  EXPECT_EQ(w.released, 7u);
+
+  // Emptied, then grown: nothing to copy, and the stale bytes go too.
+  orvik_buffer_reset(&b);
+  ASSERT_EQ(orvik_buffer_grow_wiping(&b, b.alloc + 1), 1);
+  EXPECT_EQ(b.size, 0u);
+
+  // A failed growth leaves the buffer as it was.
+  w.fail_after = w.allocations;
+  b.contents[b.size++] = 'k';
+  uint8_t *contents = b.contents;
+  size_t alloc = b.alloc;
+  EXPECT_EQ(orvik_buffer_grow_wiping(&b, alloc), 0);
+  EXPECT_EQ(orvik_buffer_grow_wiping(&b, size_t{UINT32_MAX}), 0);
+  EXPECT_EQ(b.contents, contents);
+  EXPECT_EQ(b.alloc, alloc);
+  ASSERT_EQ(b.size, 1u);
+  EXPECT_EQ(b.contents[0], 'k');
+
+  orvik_buffer_clear_wiping(&b);
+  EXPECT_EQ(b.contents, nullptr);
+  EXPECT_EQ(b.alloc, 0u);
+  EXPECT_EQ(b.size, 0u);
+  orvik_buffer_clear_wiping(&b);  // nothing left to free
+  EXPECT_EQ(w.released, 9u);
+  EXPECT_EQ(w.released_unzeroed, 0u);
+  EXPECT_EQ(w.resized, 0u);
+  EXPECT_TRUE(w.live.empty());
 }
 
 TEST(BufferDeathTest, XreallocAbortsOnExhaustion) {

@@ -198,4 +198,54 @@ TEST(Parser, NestingStopsAtTheRangeOfTheLevel) {
   }
 }
 
+// The parser's in-line path takes a list start or end and a verbatim
+// string the window holds, as sexp_parse would; it reads nothing and
+// leaves every check of sexp_parse to it (the deepest nesting, an end
+// with no list open, a region). Without a window (the portable build) it
+// takes nothing.
+TEST(Parser, BufferedPathTakesOnlyWhatNeedsNoCheck) {
+  struct Case {
+    const char *input;
+    uint32_t level;
+    bool taken;
+    const char *element;  // as sexp_parse reads it
+    uint32_t level_after;  // 0: not checked
+    int before = 0;        // elements read with sexp_parse first
+  } cases[] = {
+      {"(a)", 1, true, "(", 2},
+      {")a", 2, true, ")", 1},
+      {"3:abc)", 2, true, "abc", 2},
+      {")", 1, false, "", 0},  // no list open: sexp_parse's message
+      {"(", UINT32_MAX, false, "", 0},  // sexp_parse's nesting check
+      {"abc ", 2, false, "abc", 2},
+      {"{KGEp}", 1, false, "(", 0},
+      // Inside a transport region, after its "(": "(3:abc)".
+      {"{KDM6YWJjKQ==}", 1, false, "abc", 0, 1},
+      {"\"abc\" ", 1, false, "abc", 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.input);
+    Parser p(c.input);
+    p.parser.level = c.level;
+    p.next(c.before);
+    bool windowed = sexp_input_windowed(&p.input);
+    bool taken = sexp_parse_buffered(&p.parser, &p.token);
+    EXPECT_EQ(taken, windowed && c.taken);
+    if (taken) {
+      EXPECT_EQ(p.parser.level, c.level_after);
+      EXPECT_EQ(p.token.type == SEXP_STRING ? text(p.token.string)
+                                             : p.token.type == SEXP_LIST_START ? "(" : ")",
+                c.element);
+    } else {
+      // Nothing was read: sexp_parse still finds the element.
+      if (*c.element) {
+        EXPECT_EQ(p.next(), c.element);
+      }
+      if (c.level_after) {
+        EXPECT_EQ(p.parser.level, c.level_after);
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,8 @@ TEST(RsaPrivateKey, RejectsTamperedKeys) {
       {"e negative", 2, -17},  {"d changed", 3, 414},  {"a changed", 6, 54},
       {"b changed", 7, 50},    {"c changed", 8, 39},   {"c zero", 8, 0},
       {"n zero", 1, 0},        {"d negative", 3, -413},
+      {"p zero", 4, 0},        {"q zero", 5, 0},       {"q one", 5, 1},
+      {"a zero", 6, 0},        {"b zero", 7, 0},       {"version 2^32", 0, 1L << 32},
   };
   for (const Case &c : cases) {
     std::vector<long> v = rsa_toy;
@@ -213,6 +217,9 @@ TEST(RsaPublicKey, ChecksValues) {
       {"only n", ints({3233}), 0},
       {"trailing byte", ints({3233, 17}) + bytes{0x05}, 0},
       {"private key", ints(rsa_toy), 0},
+      {"SET, not SEQUENCE", tlv(0x31, der_int(3233) + der_int(17)), 0},
+      {"SEQUENCE inside", seq({ints({3233, 17})}), 0},
+      {"e an OCTET STRING", seq({der_int(3233), tlv(0x04, {0x11})}), 0},
   };
   for (const Case &c : cases) EXPECT_EQ(read_rsa_public(c.der), c.ok) << c.what;
 }
@@ -223,6 +230,11 @@ TEST(RsaPublicKey, LimitBoundsSize) {
   orvik_rsa_public_key_init(&pub);
   EXPECT_FALSE(orvik_rsa_keypair_from_der(&pub, nullptr, 11, der.size(), der.data()));
   EXPECT_TRUE(orvik_rsa_keypair_from_der(&pub, nullptr, 12, der.size(), der.data()));
+  // Refused from its octet count alone, before it is converted.
+  EXPECT_FALSE(orvik_rsa_keypair_from_der(&pub, nullptr, 7, der.size(), der.data()));
+  // Zero has no bits to count, and is refused as no positive integer.
+  bytes zero_e = ints({3233, 0});
+  EXPECT_FALSE(orvik_rsa_keypair_from_der(&pub, nullptr, 12, zero_e.size(), zero_e.data()));
   orvik_rsa_public_key_clear(&pub);
 }
 
@@ -235,7 +247,7 @@ TEST(DsaPrivateKey, ChecksRanges) {
   } cases[] = {
       {"version 1", 0, 1}, {"g = 1", 3, 1},   {"g = p", 3, 23}, {"g = 0", 3, 0},
       {"y = p", 4, 23},    {"y = 0", 4, 0},   {"x = q", 5, 11}, {"x = 0", 5, 0},
-      {"x > q", 5, 12},    {"p negative", 1, -23},
+      {"x > q", 5, 12},    {"p negative", 1, -23}, {"q = 0", 2, 0},
   };
   for (const Case &c : cases) {
     std::vector<long> v = dsa_toy;
@@ -245,6 +257,9 @@ TEST(DsaPrivateKey, ChecksRanges) {
   EXPECT_FALSE(read_dsa_private(ints({0, 23, 11, 4, 18})));
   EXPECT_FALSE(read_dsa_private(ints({0, 23, 11, 4, 18, 3, 1})));
   EXPECT_FALSE(read_dsa_private(ints(dsa_toy) + bytes{0x00}));
+  // A SEQUENCE where p, or y, belongs.
+  EXPECT_FALSE(read_dsa_private(seq({der_int(0), ints({23, 11, 4, 18, 3})})));
+  EXPECT_FALSE(read_dsa_private(seq({der_int(0), der_int(23), der_int(11), der_int(4), ints({18}), der_int(3)})));
 }
 
 TEST(DsaPrivateKey, ChecksConsistency) {
@@ -580,6 +595,72 @@ TEST(KeyWriters, FailureLeavesBufferAsItWas) {
   EXPECT_EQ(str(b), "k");
   orvik_buffer_clear(&b);
   orvik_dsa_public_key_clear(&pub);
+}
+
+// Each writer, with room for only k more bytes, k short of its whole
+// output: it fails at whichever part the room runs out in (a bracket, a
+// length, a label, a number) and leaves the buffer's size as it was.
+TEST(KeyWriters, FailureAtEveryByteLeavesBufferAsItWas) {
+  bytes rsa = ints(rsa_toy);
+  bytes dsa = ints(dsa_toy);
+  rsa_public_key rpub;
+  rsa_private_key rpriv;
+  dsa_public_key dpub;
+  dsa_private_key dpriv;
+  orvik_rsa_public_key_init(&rpub);
+  orvik_rsa_private_key_init(&rpriv);
+  orvik_dsa_public_key_init(&dpub);
+  orvik_dsa_private_key_init(&dpriv);
+  ASSERT_TRUE(orvik_rsa_keypair_from_der(&rpub, &rpriv, 0, rsa.size(), rsa.data()));
+  ASSERT_TRUE(orvik_openssl_provate_key_from_der(&dpub, &dpriv, 0, dsa.size(), dsa.data()));
+  struct Case {
+    const char *what;
+    std::function<int(orvik_buffer *)> write;
+  } cases[] = {
+      {"RSA private",
+       [&](orvik_buffer *b) { return orvik_rsa_keypair_to_sexp(b, nullptr, &rpub, &rpriv); }},
+      {"RSA public",
+       [&](orvik_buffer *b) { return orvik_rsa_keypair_to_sexp(b, nullptr, &rpub, nullptr); }},
+      // An empty name: the writer appends an empty run of bytes.
+      {"RSA public, empty name",
+       [&](orvik_buffer *b) { return orvik_rsa_keypair_to_sexp(b, "", &rpub, nullptr); }},
+      {"DSA private",
+       [&](orvik_buffer *b) { return orvik_dsa_keypair_to_sexp(b, nullptr, &dpub, &dpriv); }},
+      {"DSA public",
+       [&](orvik_buffer *b) { return orvik_dsa_keypair_to_sexp(b, nullptr, &dpub, nullptr); }},
+      {"DSA public, named",
+       [&](orvik_buffer *b) { return orvik_dsa_keypair_to_sexp(b, "dsa-sha256", &dpub, nullptr); }},
+  };
+  for (const Case &c : cases) {
+    orvik_buffer whole;
+    orvik_buffer_init(&whole);
+    ASSERT_EQ(c.write(&whole), 1) << c.what;
+    size_t length = whole.size;
+    orvik_buffer_clear(&whole);
+    for (size_t room = 0; room <= length; room++) {
+      size_t limit = 256;
+      orvik_buffer b;
+      orvik_buffer_init_realloc(&b, &limit, limited_realloc);
+      ASSERT_TRUE(orvik_buffer_grow(&b, limit));
+      ASSERT_EQ(b.alloc, limit);
+      std::memset(b.contents, 'k', limit);
+      b.size = limit - room;
+      int res = c.write(&b);
+      if (room < length) {
+        EXPECT_EQ(res, 0) << c.what << ", room " << room;
+        EXPECT_EQ(b.size, limit - room) << c.what << ", room " << room;
+      } else {
+        EXPECT_EQ(res, 1) << c.what;
+        EXPECT_EQ(b.size, limit) << c.what;
+      }
+      EXPECT_EQ(b.alloc, limit);
+      orvik_buffer_clear(&b);
+    }
+  }
+  orvik_rsa_public_key_clear(&rpub);
+  orvik_rsa_private_key_clear(&rpriv);
+  orvik_dsa_public_key_clear(&dpub);
+  orvik_dsa_private_key_clear(&dpriv);
 }
 
 }  // namespace

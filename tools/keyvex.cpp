@@ -25,6 +25,7 @@
 #include "orvik/base64.hpp"
 #include "tarsel/asn1.hpp"
 #include "tarsel/der_key.hpp"
+#include "tarsel/gmp_memory.hpp"
 #include "tarsel/sexp_key.hpp"
 
 static_assert(RSA_PRIVATE_KEY == 512 && RSA_PUBLIC_KEY == 513 && DSA_PRIVATE_KEY == 514 &&
@@ -73,9 +74,10 @@ bool ends_with(uint32_t length, const uint8_t *line, const std::array<uint8_t, N
   return std::memcmp(line + length - N, pattern.data(), N) == 0;
 }
 
-// Appends one byte, growing the buffer when it is full.
+// Appends one byte, growing the buffer when it is full; the block it
+// leaves is zeroed, as the text may be a private key's.
 bool append_byte(orvik_buffer *buffer, uint8_t c) {
-  if (buffer->size == buffer->alloc && !orvik_buffer_grow(buffer, 1)) return false;
+  if (buffer->size == buffer->alloc && !orvik_buffer_grow_wiping(buffer, 1)) return false;
   buffer->contents[buffer->size++] = c;
   return true;
 }
@@ -600,13 +602,18 @@ int run(const keyvex_options *o, int nfiles, char *const *files) {
   } else {
     for (int k = 0; ok && k < nfiles; k++) {
       FILE *f = std::fopen(files[k], "rb");
-      // The `...' quotes are kept as they are, scripts match the text.
-      if (!f) die("Failed to open `%s': %s.\n", files[k], std::strerror(errno));
+      if (!f) {
+        // die exits at once: the earlier inputs' keys go first.
+        orvik_buffer_clear_wiping(&buffer);
+        // The `...' quotes are kept as they are, scripts match the text.
+        die("Failed to open `%s': %s.\n", files[k], std::strerror(errno));
+      }
       ok = convert_file(&buffer, f, o->type, o->base64);
       std::fclose(f);
     }
   }
-  orvik_buffer_clear(&buffer);
+  // It may still hold a private key: its text, its DER or its S-expression.
+  orvik_buffer_clear_wiping(&buffer);
   return ok ? 0 : 1;
 }
 
@@ -621,6 +628,9 @@ int flush_output() {
 }  // namespace
 
 int keyvex_main(int argc, char **argv) {
+  // Before any GNU MP integer holds memory: every integer's limbs are then
+  // zeroed before they are freed or moved.
+  orvik_gmp_set_wiping_memory(nullptr, orvik_xrealloc);
   keyvex_options o;
   int status = parse_options(&o, argc, argv);
   if (status < 0) status = run(&o, argc - optind, argv + optind);

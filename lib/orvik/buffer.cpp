@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 void *orvik_realloc(void *, void *block, size_t length) {
   if (length == 0) {
@@ -49,14 +50,42 @@ void orvik_buffer_init_realloc(orvik_buffer *buffer, void *realloc_ctx, orvik_re
   buffer->size = 0;
 }
 
-int orvik_buffer_grow(orvik_buffer *buffer, size_t length) {
+namespace {
+
+// The block size that makes room for `length` more bytes, stored in
+// *alloc: the current one when there is room already. False when the size
+// would pass UINT32_MAX.
+bool grown_alloc(const orvik_buffer *buffer, size_t length, size_t *alloc) {
   constexpr size_t limit = UINT32_MAX;
-  if (length > limit - buffer->size) return 0;
+  if (length > limit - buffer->size) return false;
   size_t needed = buffer->size + length;
-  if (needed <= buffer->alloc) return 1;
+  size_t a = buffer->alloc;
   // Doubling keeps the cost of appending one byte at a time constant.
-  size_t alloc = buffer->alloc < 64 ? 64 : buffer->alloc;
-  while (alloc < needed) alloc = alloc > limit / 2 ? limit : alloc * 2;
+  if (needed > a) {
+    a = a < 64 ? 64 : a;
+    while (a < needed) a = a > limit / 2 ? limit : a * 2;
+  }
+  *alloc = a;
+  return true;
+}
+
+}  // namespace
+
+void orvik_wipe(void *block, size_t length) {
+#if (defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 25))) || \
+    defined(__OpenBSD__) || defined(__FreeBSD__) || defined(__NetBSD__)
+  if (length) explicit_bzero(block, length);
+#else
+  // Stores through a volatile pointer are side effects the compiler keeps.
+  volatile uint8_t *p = static_cast<volatile uint8_t *>(block);
+  for (size_t k = 0; k < length; k++) p[k] = 0;
+#endif
+}
+
+int orvik_buffer_grow(orvik_buffer *buffer, size_t length) {
+  size_t alloc;
+  if (!grown_alloc(buffer, length, &alloc)) return 0;
+  if (alloc == buffer->alloc) return 1;
   void *p = buffer->realloc(buffer->realloc_ctx, buffer->contents, alloc);
   if (!p) return 0;
   buffer->contents = static_cast<uint8_t *>(p);
@@ -69,4 +98,25 @@ void orvik_buffer_clear(orvik_buffer *buffer) {
   buffer->contents = nullptr;
   buffer->alloc = 0;
   buffer->size = 0;
+}
+
+int orvik_buffer_grow_wiping(orvik_buffer *buffer, size_t length) {
+  size_t alloc;
+  if (!grown_alloc(buffer, length, &alloc)) return 0;
+  if (alloc == buffer->alloc) return 1;
+  auto *p = static_cast<uint8_t *>(buffer->realloc(buffer->realloc_ctx, nullptr, alloc));
+  if (!p) return 0;
+  if (buffer->contents) {
+    if (buffer->size) std::memcpy(p, buffer->contents, buffer->size);
+    orvik_wipe(buffer->contents, buffer->alloc);
+    buffer->realloc(buffer->realloc_ctx, buffer->contents, 0);
+  }
+  buffer->contents = p;
+  buffer->alloc = alloc;
+  return 1;
+}
+
+void orvik_buffer_clear_wiping(orvik_buffer *buffer) {
+  if (buffer->contents) orvik_wipe(buffer->contents, buffer->alloc);
+  orvik_buffer_clear(buffer);
 }

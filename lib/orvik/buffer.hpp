@@ -43,4 +43,18 @@ inline void orvik_buffer_reset(orvik_buffer *buffer) { buffer->size = 0; }
 // Frees the storage; the buffer is empty afterwards.
 void orvik_buffer_clear(orvik_buffer *buffer);
 
+// For a buffer that may hold a secret. orvik_buffer_grow_wiping is
+// orvik_buffer_grow, except that a buffer that has to move does so to a
+// fresh block: the `size` bytes are copied, and the whole of the old block
+// is zeroed before it goes back through the reallocation function, which
+// is never asked to resize a block in place (a moving realloc would free
+// the old one unzeroed). orvik_buffer_clear_wiping zeroes all `alloc`
+// bytes, the stale ones past size too, before freeing.
+int orvik_buffer_grow_wiping(orvik_buffer *buffer, size_t length);
+void orvik_buffer_clear_wiping(orvik_buffer *buffer);
+
+// Zeroes the `length` bytes at block with a call the compiler does not
+// drop, though nothing reads the bytes afterwards.
+void orvik_wipe(void *block, size_t length);
+
 #endif

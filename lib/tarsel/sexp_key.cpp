@@ -10,7 +10,7 @@
 namespace {
 
 bool put_bytes(orvik_buffer *buffer, std::span<const uint8_t> bytes) {
-  if (!orvik_buffer_grow(buffer, bytes.size())) return false;
+  if (!orvik_buffer_grow_wiping(buffer, bytes.size())) return false;
   if (!bytes.empty()) std::memcpy(buffer->contents + buffer->size, bytes.data(), bytes.size());
   buffer->size += bytes.size();
   return true;
@@ -38,7 +38,7 @@ bool put_string(orvik_buffer *buffer, const char *s) {
 
 bool put_number(orvik_buffer *buffer, mpz_srcptr x) {
   size_t length = orvik_mpz_sizeinbase_256_s(x);
-  if (!put_length(buffer, length) || !orvik_buffer_grow(buffer, length)) return false;
+  if (!put_length(buffer, length) || !orvik_buffer_grow_wiping(buffer, length)) return false;
   orvik_mpz_get_str_256(length, buffer->contents + buffer->size, x);
   buffer->size += length;
   return true;

@@ -10,7 +10,8 @@
 // with null "rsa-pkcs1-sha1" for RSA and "dsa" for DSA. Every integer is
 // its shortest big-endian two's-complement octet string. The result is 1
 // on success and 0 when the buffer cannot grow; the buffer then holds what
-// it held before the call.
+// it held before the call. The buffer grows through orvik_buffer_grow_wiping,
+// so a block it moves from keeps no copy of a private key.
 #ifndef TARSEL_SEXP_KEY_HPP
 #define TARSEL_SEXP_KEY_HPP
 

@@ -377,10 +377,70 @@ TEST(KeyvexRaw, Failures) {
   for (const Case &c : cases) expect_result(keyvex(c.args, c.input), "", c.err, 1, c.what);
 }
 
+// SubjectPublicKeyInfo structures made by hand around toy keys, each wrong
+// in one place: the outer structure, the algorithm identifier, the bit
+// string, an RSA key's parameters, a DSA key's parameters or values.
+TEST(KeyvexRaw, SubjectPublicKeyInfoWrongInOnePlace) {
+  auto tlv = [](char tag, const std::string &contents) {
+    return std::string(1, tag) + static_cast<char>(contents.size()) + contents;
+  };
+  auto integer = [&](int v) { return tlv(0x02, std::string(1, static_cast<char>(v))); };
+  auto seq = [&](const std::string &contents) { return tlv(0x30, contents); };
+  auto bits = [&](const std::string &key) { return tlv(0x03, std::string(1, '\0') + key); };
+  const std::string id_rsa = tlv(0x06, "\x2a\x86\x48\x86\xf7\x0d\x01\x01\x01");
+  const std::string id_dsa = tlv(0x06, "\x2a\x86\x48\xce\x38\x04\x01");
+  const std::string null = tlv(0x05, "");
+  // n = 3233, e = 17; p = 23, q = 11, g = 4, y = 18.
+  const std::string rsa_key = seq(tlv(0x02, "\x0c\xa1") + integer(17));
+  const std::string dsa_params = seq(integer(23) + integer(11) + integer(4));
+  auto rsa = [&](const std::string &algorithm, const std::string &key) {
+    return seq(seq(algorithm) + bits(key));
+  };
+  auto dsa = [&](const std::string &params, int y) {
+    return seq(seq(id_dsa + params) + bits(integer(y)));
+  };
+  const std::string invalid = "SubjectPublicKeyInfo: Invalid object.\n";
+  const std::string unsupported = "SubjectPublicKeyInfo: Unsupported algorithm.\n";
+  const std::string invalid_rsa = "SubjectPublicKeyInfo: Invalid RSA key.\n";
+  const std::string invalid_dsa = "SubjectPublicKeyInfo: Invalid DSA key.\n";
+  const struct {
+    const char *what;
+    std::string der, err;
+  } cases[] = {
+      {"an INTEGER", integer(5), invalid},
+      {"a SET", tlv(0x31, seq(id_rsa + null) + bits(rsa_key)), invalid},
+      {"the algorithm a SET", seq(tlv(0x31, id_rsa + null) + bits(rsa_key)), invalid},
+      {"the algorithm a SEQUENCE in a SEQUENCE", rsa(seq(id_rsa + null), rsa_key), invalid},
+      {"the algorithm an INTEGER", rsa(integer(1), rsa_key), invalid},
+      {"the key in a SEQUENCE", seq(seq(id_rsa + null) + seq(rsa_key)), invalid},
+      {"the key in an OCTET STRING", seq(seq(id_rsa + null) + tlv(0x04, rsa_key)), invalid},
+      // Identifiers one arc from DSA's and RSA's: dsa-with-sha1 and
+      // sha256WithRSAEncryption.
+      {"a 7-byte identifier", rsa(tlv(0x06, "\x2a\x86\x48\xce\x38\x04\x03"), rsa_key), unsupported},
+      {"a 9-byte identifier",
+       rsa(tlv(0x06, "\x2a\x86\x48\x86\xf7\x0d\x01\x01\x0b") + null, rsa_key), unsupported},
+      {"RSA parameters an INTEGER", rsa(id_rsa + integer(0), rsa_key), invalid_rsa},
+      {"RSA parameters a NULL with contents",
+       rsa(id_rsa + tlv(0x05, std::string(1, '\0')), rsa_key), invalid_rsa},
+      {"RSA parameters a NULL and more", rsa(id_rsa + null + null, rsa_key), invalid_rsa},
+      {"RSA exponent even", rsa(id_rsa + null, seq(tlv(0x02, "\x0c\xa1") + integer(16))),
+       invalid_rsa},
+      {"DSA parameters and more", seq(seq(id_dsa + dsa_params + null) + bits(integer(18))),
+       invalid_dsa},
+      {"DSA parameters a SEQUENCE in a SEQUENCE", dsa(seq(dsa_params), 18), invalid_dsa},
+      {"DSA generator 1", dsa(seq(integer(23) + integer(11) + integer(1)), 18), invalid_dsa},
+      {"DSA public value not below p", dsa(dsa_params, 23), invalid_dsa},
+  };
+  // The toy keys themselves convert.
+  EXPECT_EQ(keyvex({"--public-key-info"}, rsa(id_rsa + null, rsa_key)).status, 0);
+  EXPECT_EQ(keyvex({"--public-key-info"}, dsa(dsa_params, 18)).status, 0);
+  for (const auto &c : cases)
+    expect_result(keyvex({"--public-key-info"}, c.der), "", c.err, 1, c.what);
+}
+
 TEST(KeyvexFiles, StopsAtMissingFile) {
   std::string missing = key("no-such-file.pem");
-  expect_result(keyvex({key("rsa512.pem"), missing, key("rsa1024.pem")}),
-                key_bytes("rsa512.sexp"),
+  expect_result(keyvex({key("rsa512.pem"), missing, key("rsa1024.pem")}), key_bytes("rsa512.sexp"),
                 "Failed to open `" + missing + "': No such file or directory.\n", 1, "missing");
   // A failing file ends the run before the next one is opened.
   expect_result(keyvex({key("ec-spki.pem"), missing}), "",

@@ -1,0 +1,290 @@
+// keyvex's conversion leaves no private value in memory it gives back. The
+// buffer and GNU MP (through orvik_gmp_set_wiping_memory) both allocate
+// through one hook, which at every release, and for the old block of every
+// resize, looks in the block for any 16 bytes in a row of a key's private
+// values: RSA d, p and q, DSA x, each as the big-endian bytes of the DER
+// and the S-expression and as GNU MP's limbs.
+#include <gmp.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "keyvex.hpp"
+#include "orvik/buffer.hpp"
+#include "stream_support.hpp"
+#include "tarsel/gmp_memory.hpp"
+
+namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+std::string read_fixture(const std::string &name) {
+  std::string path = std::string(ORVIK_FIXTURE_DIR) + "/keys/" + name;
+  FILE *f = std::fopen(path.c_str(), "rb");
+  if (!f) return {};
+  std::string s;
+  int c;
+  while ((c = std::getc(f)) != EOF) s += static_cast<char>(c);
+  std::fclose(f);
+  return s;
+}
+
+// The value of the field `label` in a canonical S-expression of a key, as
+// written: big-endian, with a leading zero byte when its top bit is set.
+std::string sexp_field(const std::string &sexp, const std::string &label) {
+  std::string head = "(" + std::to_string(label.size()) + ":" + label;
+  size_t at = sexp.find(head);
+  if (at == std::string::npos) return {};
+  at += head.size();
+  size_t colon = sexp.find(':', at);
+  size_t length = std::stoul(sexp.substr(at, colon - at));
+  return sexp.substr(colon + 1, length);
+}
+
+// The integer's bytes as GNU MP keeps them: limbs, least significant first,
+// each in the machine's byte order.
+std::string limb_image(const std::string &big_endian) {
+  size_t first = big_endian.find_first_not_of('\0');
+  std::string value = first == std::string::npos ? std::string() : big_endian.substr(first);
+  std::string image;
+  for (size_t end = value.size(); end > 0;) {
+    size_t start = end >= sizeof(mp_limb_t) ? end - sizeof(mp_limb_t) : 0;
+    mp_limb_t limb = 0;
+    for (size_t k = start; k < end; k++) limb = limb << 8 | static_cast<uint8_t>(value[k]);
+    image.append(reinterpret_cast<const char *>(&limb), sizeof limb);
+    end = start;
+  }
+  return image;
+}
+
+constexpr size_t window = 16;
+
+// The allocator under the buffer and GNU MP: tracks every live block's
+// size, and scans a block when it is freed or left by a resize.
+struct secret_scan {
+  struct secret {
+    std::string name, bytes;
+  };
+  std::vector<secret> secrets;
+  std::map<const void *, size_t> live;
+  std::vector<std::string> found;  // which secret, in a block of what size
+
+  // Adds the value in both forms.
+  void add(const std::string &name, const std::string &big_endian) {
+    ASSERT_GE(big_endian.size(), window) << name;
+    secrets.push_back({name + " (bytes)", big_endian});
+    secrets.push_back({name + " (limbs)", limb_image(big_endian)});
+  }
+
+  // The names of the secrets of which some 16 bytes in a row are in the
+  // `length` bytes at block.
+  std::vector<std::string> look(const void *block, size_t length) const {
+    std::vector<std::string> names;
+    const char *b = static_cast<const char *>(block);
+    for (const secret &s : secrets)
+      for (size_t k = 0; k + window <= s.bytes.size(); k++)
+        if (memmem(b, length, s.bytes.data() + k, window)) {
+          names.push_back(s.name);
+          break;
+        }
+    return names;
+  }
+};
+
+void *scanning_realloc(void *ctx, void *block, size_t length) {
+  auto *scan = static_cast<secret_scan *>(ctx);
+  size_t old_length = 0;
+  if (block) {
+    auto it = scan->live.find(block);
+    if (it == scan->live.end()) std::abort();
+    old_length = it->second;
+    scan->live.erase(it);
+    for (const std::string &name : scan->look(block, old_length))
+      scan->found.push_back(name + " in a released block of " + std::to_string(old_length));
+  }
+  void *p = nullptr;
+  if (length) {
+    p = std::malloc(length);
+    if (!p) std::abort();
+    if (block) std::memcpy(p, block, old_length < length ? old_length : length);
+    scan->live[p] = length;
+  }
+  std::free(block);
+  return p;
+}
+
+class Wiping : public testing::Test {
+ protected:
+  secret_scan scan;
+  orvik_buffer buffer;
+
+  void SetUp() override {
+    orvik_gmp_set_wiping_memory(&scan, scanning_realloc);
+    orvik_buffer_init_realloc(&buffer, &scan, scanning_realloc);
+  }
+  // GNU MP back on its own functions; no block of either may be left.
+  void TearDown() override {
+    mp_set_memory_functions(nullptr, nullptr, nullptr);
+    EXPECT_TRUE(scan.live.empty()) << scan.live.size() << " blocks not released";
+  }
+
+  // The private values of the key whose S-expression fixture is `name`.
+  void add_secrets(const std::string &name) {
+    std::string sexp = read_fixture(name);
+    ASSERT_FALSE(sexp.empty()) << name;
+    bool rsa = sexp.find("(14:rsa-pkcs1-sha1") != std::string::npos;
+    for (const char *label : rsa ? std::vector<const char *>{"d", "p", "q"}
+                                 : std::vector<const char *>{"x"}) {
+      std::string value = sexp_field(sexp, label);
+      ASSERT_FALSE(value.empty()) << name << " " << label;
+      scan.add(name + " " + label, value);
+    }
+  }
+
+  // The wiping release, as keyvex's run ends with it; the buffer must still
+  // hold a secret before it (else the scan would prove nothing).
+  void release_buffer() {
+    EXPECT_FALSE(scan.look(buffer.contents, buffer.alloc).empty())
+        << "no secret in the buffer before its release";
+    orvik_buffer_clear_wiping(&buffer);
+  }
+};
+
+// The needles match GNU MP's own memory: an integer imported from a
+// private value is found in its limbs.
+TEST_F(Wiping, LimbImageMatchesGnuMp) {
+  add_secrets("rsa1024.sexp");
+  add_secrets("dsa1024.sexp");
+  for (size_t k = 0; k < scan.secrets.size(); k += 2) {
+    const std::string &value = scan.secrets[k].bytes;
+    mpz_t x;
+    mpz_init(x);
+    mpz_import(x, value.size(), 1, 1, 0, 0, value.data());
+    std::vector<std::string> names = scan.look(mpz_limbs_read(x), mpz_size(x) * sizeof(mp_limb_t));
+    EXPECT_NE(std::find(names.begin(), names.end(), scan.secrets[k + 1].name), names.end())
+        << scan.secrets[k + 1].name;
+    mpz_clear(x);
+  }
+  EXPECT_TRUE(scan.found.empty()) << scan.found.front();
+}
+
+// A block that GNU MP grows or shrinks moves, and the one it leaves is
+// zeroed too.
+TEST_F(Wiping, GnuMpBlocksThatMoveLeaveNoSecret) {
+  add_secrets("rsa1024.sexp");
+  const std::string &d = scan.secrets[0].bytes;
+  mpz_t x, y;
+  mpz_init(x);
+  mpz_init(y);
+  mpz_import(x, d.size(), 1, 1, 0, 0, d.data());
+  mpz_set(y, x);
+  size_t bits = mpz_sizeinbase(x, 2);
+  mpz_realloc2(x, 4 * bits);
+  mpz_realloc2(x, bits);
+  EXPECT_EQ(mpz_cmp(x, y), 0);
+  mpz_clear(x);
+  mpz_clear(y);
+  for (const std::string &where : scan.found) ADD_FAILURE() << where;
+}
+
+void *no_memory(void *, void *block, size_t length) {
+  if (!length) std::free(block);
+  return nullptr;
+}
+
+// GNU MP cannot go on without the memory it asks for.
+TEST(WipingDeathTest, AllocatorWithoutMemoryAborts) {
+  EXPECT_EXIT(
+      {
+        orvik_gmp_set_wiping_memory(nullptr, no_memory);
+        mpz_t x;
+        mpz_init_set_ui(x, 1);
+      },
+      testing::KilledBySignal(SIGABRT), "");
+}
+
+// Whole inputs through convert_file, as the program reads them.
+TEST_F(Wiping, ConvertedInputsLeaveNoSecret) {
+  struct Case {
+    const char *input;
+    object_type type;
+    int base64;
+    std::vector<const char *> keys;  // the expected output, in order
+    const char *err;
+  } cases[] = {
+      {"rsa512.pem", object_type{}, 0, {"rsa512.sexp"}, ""},
+      {"rsa1024.pem", object_type{}, 0, {"rsa1024.sexp"}, ""},
+      {"dsa1024.pem", object_type{}, 0, {"dsa1024.sexp"}, ""},
+      // Keys of two sizes, a certificate skipped between them: the buffer
+      // grows for the second key over what is left of the first.
+      {"multi.pem",
+       object_type{},
+       0,
+       {"rsa512.sexp", "rsa1024.sexp"},
+       "Ignoring unsupported object type `CERTIFICATE'.\n"},
+      // Raw DER grows the buffer while it holds the key's bytes.
+      {"rsa512.der", RSA_PRIVATE_KEY, 0, {"rsa512.sexp"}, ""},
+      {"rsa512.b64", RSA_PRIVATE_KEY, 1, {"rsa512.sexp"}, ""},
+      {"dsa1024.der", DSA_PRIVATE_KEY, 0, {"dsa1024.sexp"}, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.input);
+    scan.secrets.clear();
+    std::string expected;
+    for (const char *key : c.keys) {
+      add_secrets(key);
+      expected += read_fixture(key);
+    }
+    FILE *f = file_holding(read_fixture(c.input));
+    CaptureStdout();
+    CaptureStderr();
+    int ok = convert_file(&buffer, f, c.type, c.base64);
+    std::string err = GetCapturedStderr();
+    std::string out = GetCapturedStdout();
+    std::fclose(f);
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(out, expected);
+    release_buffer();
+    for (const std::string &where : scan.found) ADD_FAILURE() << where;
+    scan.found.clear();
+  }
+}
+
+// The S-expression writer grows the buffer on its own when the DER lies
+// outside it: every block it moves from already holds private values.
+TEST_F(Wiping, WriterGrowingTheBufferLeavesNoSecret) {
+  struct Case {
+    const char *der, *sexp;
+    int (*convert)(orvik_buffer *, uint32_t, const uint8_t *);
+  } cases[] = {
+      {"rsa512.der", "rsa512.sexp", convert_rsa_private_key},
+      {"dsa1024.der", "dsa1024.sexp", convert_dsa_private_key},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.der);
+    scan.secrets.clear();
+    add_secrets(c.sexp);
+    std::string der = read_fixture(c.der);
+    ASSERT_GT(c.convert(&buffer, static_cast<uint32_t>(der.size()),
+                        reinterpret_cast<const uint8_t *>(der.data())),
+              0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(buffer.contents), buffer.size),
+              read_fixture(c.sexp));
+    release_buffer();
+    for (const std::string &where : scan.found) ADD_FAILURE() << where;
+    scan.found.clear();
+  }
+}
+
+}  // namespace
