@@ -103,9 +103,9 @@ template <bool LongRuns>
   uint32_t i = 0, out = 0;
   int ok = 1;
   while (i < length) {
-    // Whole pairs: long runs with the block function, the rest of them one
-    // at a time. As many characters as the room left takes in whole
-    // pairs; out stays below i, so decoding in place is safe.
+    // Whole pairs: long runs with the block function, given no more
+    // characters than the room left holds the pairs of, the rest of them
+    // one at a time; out stays below i, so decoding in place is safe.
     if (bits == 0) {
       if (LongRuns) {
         const size_t n = std::min<uint64_t>(length - i, uint64_t{room - out} * 2);

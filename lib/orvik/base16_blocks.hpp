@@ -25,8 +25,8 @@
 // returns the number of characters decoded, an even number. It writes the
 // bytes of those pairs and nothing else, and reads no character past
 // `length`; dst may equal src. A vector version checks a whole round of
-// characters before it decodes any, so it may stop at the start of the
-// round that holds the first such pair: the caller's loop of one pair at
+// characters before it decodes any, so it may stop short of that pair, at
+// the start of the round that holds it: the caller's loop of one pair at
 // a time takes the rest. When every pair holds digits, what is left is
 // always fewer than 32 characters. An accelerated version may only be
 // called when the CPU check beside it in the list is true.

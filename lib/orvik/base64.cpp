@@ -3,7 +3,8 @@
 // Both directions keep the bits of an unfinished group in the context, so a
 // text may be handed over in pieces of any size. The loops take whole groups
 // (three bytes, four characters) through table lookups while they can and
-// fall back to one unit at a time at the edges of a group.
+// fall back to one unit at a time at the edges of a group; long runs of
+// whole groups go to the block functions of base64_blocks.hpp.
 #include "base64.hpp"
 
 #include <algorithm>
@@ -232,9 +233,10 @@ template <bool LongRuns>
   int ok = 1;
   while (i < length) {
     // Whole groups of four digits: long runs with the block function,
-    // the rest of them one at a time. As many characters as the room
-    // left takes in whole groups; out never passes i, so decoding in
-    // place is safe.
+    // given no more characters than the room left holds the groups of,
+    // the rest of them one at a time. All four characters of a group are
+    // read before any byte is written and out never passes i, so
+    // decoding in place is safe.
     if (bits == 0 && padding == 0) {
       if (LongRuns) {
         const size_t n = std::min<uint64_t>(length - i, uint64_t{room - out} / 3 * 4);

@@ -40,10 +40,11 @@ orvik_base64_encode_blocks_func orvik_base64_encode_blocks_avx2;
 // returns the number of characters decoded, a multiple of 4. It writes
 // the bytes of those groups and nothing else, and reads no character
 // past `length`; dst may equal src. A vector version checks a whole
-// round of characters before it decodes any, so it may stop at the start
-// of the round that holds the first such group: the caller's loop of one
-// group at a time takes the rest. When every group holds digits, what is
-// left is always fewer than 32 characters.
+// round of characters before it decodes any, so it may stop short of
+// that group, at the start of the round that holds it: the caller's loop
+// of one group at a time takes the rest. When every group holds digits,
+// what is left is always fewer than 32 characters. An accelerated version
+// may only be called when the CPU check beside it in the list is true.
 typedef size_t orvik_base64_decode_blocks_func(uint8_t *dst, const uint8_t *src, size_t length);
 
 // One group at a time, up to the first group with anything but digits.
