@@ -27,8 +27,11 @@
 
 #include <immintrin.h>
 
-__attribute__((target("avx2"))) size_t orvik_base64_encode_blocks_avx2(uint8_t *dst, const uint8_t *src,
-                                                                      size_t length) {
+// Aligned to a cache line: where the linker happens to place the loop
+// moved its speed by 7% (its 95 bytes over two lines or three).
+__attribute__((target("avx2"), aligned(64))) size_t orvik_base64_encode_blocks_avx2(uint8_t *dst,
+                                                                                   const uint8_t *src,
+                                                                                   size_t length) {
   // The groups of each lane, as b a c b.
   const __m256i spread = _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10,  //
                                           1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
