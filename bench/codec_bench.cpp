@@ -1,12 +1,13 @@
 // The codecs on 64 KiB blocks: base64 and base16 encoding and decoding,
-// and the decoder fed one character per call as the reader's one-byte
-// path feeds it.
+// and the decoders fed one character per call as the reader's one-byte
+// path feeds them.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <random>
 #include <vector>
 
+#include "orvik/armor.hpp"
 #include "orvik/base16.hpp"
 #include "orvik/base64.hpp"
 
@@ -98,5 +99,22 @@ void base16_decode(benchmark::State &state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * text.size());
 }
 BENCHMARK(base16_decode);
+
+void base16_decode_one_char_per_call(benchmark::State &state) {
+  auto src = random_block(block);
+  std::vector<uint8_t> text(2 * block);
+  orvik_base16_encode_update(text.data(), block, src.data());
+  for (auto _ : state) {
+    base16_decode_ctx ctx;
+    orvik_base16_decode_init(&ctx);
+    uint8_t c;
+    for (uint8_t ch : text) {
+      uint32_t done = 1;
+      benchmark::DoNotOptimize(orvik_base16.decode_update(&ctx, &done, &c, 1, &ch));
+    }
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * text.size());
+}
+BENCHMARK(base16_decode_one_char_per_call);
 
 }  // namespace

@@ -35,12 +35,12 @@ void sha512_portable(benchmark::State &state) {
 BENCHMARK(sha512_portable);
 
 void sha512_avx2(benchmark::State &state) {
-  run(state, orvik_sha512_compress_avx2, orvik_cpu_has_avx2_bmi2());
+  run(state, orvik_sha512_compress_avx2, orvik_cpu_has_avx2_bmi2(orvik_cpu_read()));
 }
 BENCHMARK(sha512_avx2);
 
 void sha512_avx512(benchmark::State &state) {
-  run(state, orvik_sha512_compress_avx512, orvik_cpu_has_avx512vl());
+  run(state, orvik_sha512_compress_avx512, orvik_cpu_has_avx512vl(orvik_cpu_read()));
 }
 BENCHMARK(sha512_avx512);
 

@@ -1,16 +1,22 @@
 // Checks the base64 and base16 decoders on arbitrary text against a
 // straightforward reference decode, both with the whole text decoded in
-// place and fed one character at a time; and the base64 encoder on the
-// same bytes, handed over in two pieces, against a straightforward
-// encoding.
+// place and fed one character at a time; every decoding block function
+// this CPU can run against the portable one, through the whole update in
+// place and in two pieces with the room cut short, to the last byte of
+// the output and the context; and the base64 encoder on the same bytes,
+// handed over in two pieces, against a straightforward encoding.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "orvik/base16.hpp"
+#include "orvik/base16_blocks.hpp"
 #include "orvik/base64.hpp"
+#include "orvik/base64_blocks.hpp"
+#include "orvik/cpu_features.hpp"
 
 namespace {
 
@@ -160,6 +166,71 @@ std::vector<uint8_t> encode64_in_two(const uint8_t *p, size_t n, size_t split) {
   return out;
 }
 
+// All that an update leaves: verdict, bytes written, buffer and context.
+template <typename Ctx>
+struct update_state {
+  int ok;
+  uint32_t written;
+  std::vector<uint8_t> buffer;
+  Ctx ctx;
+};
+
+// The text decoded in place in one call, or into a buffer of `room` bytes
+// in two calls split at `split`.
+template <typename Ctx, typename Func>
+update_state<Ctx> run_using(int (*update)(Func *, Ctx *, uint32_t *, uint8_t *, uint32_t, const uint8_t *),
+                            Func *blocks, const orvik_armor &codec, const uint8_t *p, size_t n, size_t split,
+                            uint32_t room, bool in_place) {
+  update_state<Ctx> r{};
+  std::memset(&r.ctx, 0, sizeof r.ctx);
+  codec.decode_init(&r.ctx);
+  std::vector<uint8_t> text(p, p + n);
+  r.buffer.assign(in_place ? n : room, 0xa5);
+  uint8_t *dst = in_place ? text.data() : r.buffer.data();
+  if (in_place) {
+    r.written = static_cast<uint32_t>(n);
+    r.ok = update(blocks, &r.ctx, &r.written, dst, static_cast<uint32_t>(n), text.data());
+    r.buffer = text;
+    return r;
+  }
+  uint32_t first = room;
+  r.ok = update(blocks, &r.ctx, &first, dst, static_cast<uint32_t>(split), text.data());
+  uint32_t second = room - first;
+  if (r.ok)
+    r.ok = update(blocks, &r.ctx, &second, dst + first, static_cast<uint32_t>(n - split), text.data() + split);
+  else
+    second = 0;
+  r.written = first + second;
+  return r;
+}
+
+template <typename Ctx>
+void check_same(const update_state<Ctx> &want, const update_state<Ctx> &got) {
+  if (want.ok != got.ok || want.written != got.written || want.buffer != got.buffer ||
+      std::memcmp(&want.ctx, &got.ctx, sizeof want.ctx) != 0)
+    std::abort();
+}
+
+// Each block function of the list that this CPU can run, against the
+// portable one at the end of the list.
+template <typename Ctx, typename Func>
+void check_block_functions(int (*update)(Func *, Ctx *, uint32_t *, uint8_t *, uint32_t, const uint8_t *),
+                           std::span<const orvik_block_impl<Func>> impls, const orvik_armor &codec,
+                           const uint8_t *p, size_t n) {
+  const orvik_cpu cpu = orvik_cpu_read();
+  Func *portable = impls.back().func;
+  const size_t split = n ? p[n - 1] % (n + 1) : 0;
+  const uint32_t full = codec.decode_length(static_cast<uint32_t>(n));
+  const uint32_t room = n > 1 ? full - p[n - 2] % (full + 1) : full;
+  const update_state<Ctx> in_place = run_using(update, portable, codec, p, n, 0, 0, true);
+  const update_state<Ctx> pieces = run_using(update, portable, codec, p, n, split, room, false);
+  for (const auto &impl : impls.first(impls.size() - 1)) {
+    if (!orvik_block_usable(impl, cpu)) continue;
+    check_same(in_place, run_using(update, impl.func, codec, p, n, 0, 0, true));
+    check_same(pieces, run_using(update, impl.func, codec, p, n, split, room, false));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -169,6 +240,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   decoded want16 = reference_base16(data, size);
   check(want16, run_in_place<base16_decode_ctx>(orvik_base16, data, size));
   check(want16, run_one_by_one<base16_decode_ctx>(orvik_base16, data, size));
+  check_block_functions(orvik_base64_decode_update_using, orvik_base64_decode_blocks_impls, orvik_base64, data, size);
+  check_block_functions(orvik_base16_decode_update_using, orvik_base16_decode_blocks_impls, orvik_base16, data, size);
   const size_t split = size ? data[0] % (size + 1) : 0;
   if (encode64_in_two(data, size, split) != reference_encode64(data, size)) std::abort();
   return 0;

@@ -1,6 +1,7 @@
 // The hash descriptors: standard test vectors, streaming in pieces,
 // truncated output, reuse after digest; and every block function on its
-// own, the accelerated ones also against the portable ones.
+// own, the accelerated ones also against the portable ones, and through
+// the whole message path.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -410,15 +411,81 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Sha512Accelerated);
 // The hashes use the first block function of their list that the CPU can
 // run.
 TEST(OrvikHashBlocks, Selection) {
-  check_selection(orvik_sha1_compress_impls, orvik_sha1_compress_selected());
-  check_selection(orvik_sha256_compress_impls, orvik_sha256_compress_selected());
-  check_selection(orvik_sha512_compress_impls, orvik_sha512_compress_selected());
-#if ORVIK_HAVE_SHA512_AVX
-  // AVX-512VL is only ever chosen on top of AVX2 and BMI.
-  if (orvik_cpu_has_avx512vl()) {
-    EXPECT_TRUE(orvik_cpu_has_avx2_bmi2());
-  }
-#endif
+  const orvik_cpu cpu = orvik_cpu_read();
+  check_selection(orvik_sha1_compress_impls, cpu, orvik_sha1_compress_selected());
+  check_selection(orvik_sha256_compress_impls, cpu, orvik_sha256_compress_selected());
+  check_selection(orvik_sha512_compress_impls, cpu, orvik_sha512_compress_selected());
 }
+
+// ---------------------------------------------------------------------------
+// The message path of each hash (buffering, padding, the digest and the
+// new message after it) with each block function, as the descriptor runs
+// it with the one selected.
+
+template <typename Ctx, typename Func>
+struct message_path {
+  const orvik_hash *hash;  // the descriptor it stands for
+  void (*init)(Ctx *);
+  void (*update)(Func *, Ctx *, uint32_t, const uint8_t *);
+  void (*digest)(Func *, Ctx *, uint32_t, uint8_t *);
+};
+
+const message_path<orvik_sha1_ctx, orvik_sha1_compress_func> sha1_paths[] = {
+    {&orvik_sha1, orvik_sha1_init, orvik_sha1_update_using, orvik_sha1_digest_using},
+};
+const message_path<orvik_sha256_ctx, orvik_sha256_compress_func> sha256_paths[] = {
+    {&orvik_sha224, orvik_sha224_init, orvik_sha256_update_using, orvik_sha224_digest_using},
+    {&orvik_sha256, orvik_sha256_init, orvik_sha256_update_using, orvik_sha256_digest_using},
+};
+const message_path<orvik_sha512_ctx, orvik_sha512_compress_func> sha512_paths[] = {
+    {&orvik_sha384, orvik_sha384_init, orvik_sha512_update_using, orvik_sha384_digest_using},
+    {&orvik_sha512, orvik_sha512_init, orvik_sha512_update_using, orvik_sha512_digest_using},
+};
+
+// The standard vectors, in one update and one byte at a time; every split
+// of a message of three long blocks into two updates; each truncated
+// length, with nothing written past it; and the new message a digest
+// starts.
+template <typename Ctx, typename Func, size_t N>
+void check_message_paths(const message_path<Ctx, Func> (&paths)[N], Func *func) {
+  std::mt19937 rng(5);
+  const std::string message = random_bytes(rng, 3 * 128 + 17);
+  for (const auto &path : paths) {
+    SCOPED_TRACE(path.hash->name);
+    Ctx ctx;
+    auto digest = [&](unsigned length) {
+      std::vector<uint8_t> d(length + 8, 0xa5);
+      path.digest(func, &ctx, length, d.data());
+      for (size_t i = length; i < d.size(); i++) EXPECT_EQ(d[i], 0xa5) << "written past " << length;
+      return hex(d.data(), length);
+    };
+    for (const auto &v : vectors) {
+      if (v.hash != path.hash) continue;
+      path.init(&ctx);
+      path.update(func, &ctx, uint32_t(v.message->size()), bytes(*v.message));
+      EXPECT_EQ(digest(path.hash->digest_size), v.expected) << v.message->size() << " bytes";
+    }
+    const std::string expected = one_shot(path.hash, message);
+    for (size_t split = 0; split <= message.size(); split++) {
+      path.init(&ctx);
+      path.update(func, &ctx, uint32_t(split), bytes(message));
+      path.update(func, &ctx, uint32_t(message.size() - split), bytes(message) + split);
+      ASSERT_EQ(digest(path.hash->digest_size), expected) << "split at " << split;
+    }
+    path.init(&ctx);
+    for (size_t i = 0; i < message.size(); i++) path.update(func, &ctx, 1, bytes(message) + i);
+    EXPECT_EQ(digest(path.hash->digest_size), expected);
+    for (unsigned length = 0; length <= path.hash->digest_size; length++) {
+      path.update(func, &ctx, uint32_t(message.size()), bytes(message));
+      EXPECT_EQ(digest(length), expected.substr(0, 2 * length));
+    }
+    path.update(func, &ctx, 3, bytes(abc));
+    EXPECT_EQ(digest(path.hash->digest_size), one_shot(path.hash, abc));
+  }
+}
+
+TEST_P(Sha1Blocks, MessagePath) { check_message_paths(sha1_paths, func()); }
+TEST_P(Sha256Blocks, MessagePath) { check_message_paths(sha256_paths, func()); }
+TEST_P(Sha512Blocks, MessagePath) { check_message_paths(sha512_paths, func()); }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Base16 (RFC 4648, section 8); contracts in base16.hpp.
 #include "base16.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
+#include "base16_blocks.hpp"
 #include "thunk.hpp"
 
 namespace {
@@ -37,7 +39,47 @@ constexpr std::array<std::array<uint8_t, 2>, 256> pair_table = make_pair_table()
 
 static_assert(decode_table['F'] == 15 && decode_table['f'] == 15 && decode_table['g'] == CLASS_INVALID);
 
+// The shortest run of characters handed to a block function: the vector
+// versions' smallest round.
+constexpr size_t DECODE_BLOCKS_MIN = 16;
+
+// One pair of digits to a byte; false, writing nothing, when it holds
+// anything else. The update's own loop spells the same steps out:
+// written so, its one-character calls keep their registers.
+inline bool decode_pair(uint8_t *dst, const uint8_t *src) {
+  uint8_t hi = decode_table[src[0]], lo = decode_table[src[1]];
+  if ((hi | lo) & 0x80) return false;
+  *dst = static_cast<uint8_t>(hi << 4 | lo);
+  return true;
+}
+
+constexpr orvik_block_impl<orvik_base16_decode_blocks_func> decode_blocks_impls[] = {
+#if ORVIK_HAVE_BASE16_X86
+    {"avx2", "AVX2 and BMI", orvik_cpu_has_avx2_bmi2, orvik_base16_decode_blocks_avx2},
+    {"sse2", nullptr, nullptr, orvik_base16_decode_blocks_sse2},
+#endif
+#if ORVIK_HAVE_BASE16_NEON
+    {"neon", nullptr, nullptr, orvik_base16_decode_blocks_neon},
+#endif
+    {"portable", nullptr, nullptr, orvik_base16_decode_blocks_portable},
+};
+
 }  // namespace
+
+size_t orvik_base16_decode_blocks_portable(uint8_t *dst, const uint8_t *src, size_t length) {
+  size_t i = 0;
+  for (; length - i >= 2 && decode_pair(dst, src + i); i += 2) dst++;
+  return i;
+}
+
+constinit const std::span<const orvik_block_impl<orvik_base16_decode_blocks_func>> orvik_base16_decode_blocks_impls{
+    decode_blocks_impls};
+
+orvik_base16_decode_blocks_func *orvik_base16_decode_blocks_selected() {
+  static orvik_base16_decode_blocks_func *const selected =
+      orvik_block_choose(orvik_base16_decode_blocks_impls, orvik_cpu_read());
+  return selected;
+}
 
 void orvik_base16_encode_update(uint8_t *dst, uint32_t length, const uint8_t *src) {
   for (uint32_t i = 0; i < length; i++) std::memcpy(dst + 2 * i, pair_table[src[i]].data(), 2);
@@ -48,16 +90,31 @@ void orvik_base16_decode_init(base16_decode_ctx *ctx) {
   ctx->bits = 0;
 }
 
-int orvik_base16_decode_update(base16_decode_ctx *ctx, uint32_t *dst_length, uint8_t *dst,
-                               uint32_t length, const uint8_t *src) {
+namespace {
+
+// The update, with long runs handed to the block function when LongRuns.
+template <bool LongRuns>
+[[gnu::always_inline]] inline int decode_update(orvik_base16_decode_blocks_func *blocks, base16_decode_ctx *ctx,
+                                                uint32_t *dst_length, uint8_t *dst, uint32_t length,
+                                                const uint8_t *src) {
   const uint32_t room = *dst_length;
   uint32_t word = ctx->word;
   unsigned bits = ctx->bits;
   uint32_t i = 0, out = 0;
   int ok = 1;
   while (i < length) {
-    // Whole pairs; out stays below i, so decoding in place is safe.
+    // Whole pairs: long runs with the block function, given no more
+    // characters than the room left holds the pairs of, the rest of them
+    // one at a time; out stays below i, so decoding in place is safe.
     if (bits == 0) {
+      if (LongRuns) {
+        const size_t n = std::min<uint64_t>(length - i, uint64_t{room - out} * 2);
+        if (n >= DECODE_BLOCKS_MIN) {
+          const size_t done = blocks(dst + out, src + i, n);
+          i += static_cast<uint32_t>(done);
+          out += static_cast<uint32_t>(done / 2);
+        }
+      }
       while (length - i >= 2 && out < room) {
         uint8_t hi = decode_table[src[i]], lo = decode_table[src[i + 1]];
         if ((hi | lo) & 0x80) break;
@@ -89,6 +146,33 @@ int orvik_base16_decode_update(base16_decode_ctx *ctx, uint32_t *dst_length, uin
   ctx->bits = bits;
   *dst_length = out;
   return ok;
+}
+
+// Texts of a run's length or more go to a copy of the update that hands
+// runs to the block function, which it asks for only then; shorter ones,
+// such as the character or two of the tools' one-byte path, take the loop
+// without the call, at the cost of the loop before there were block
+// functions.
+template <typename Blocks>
+[[gnu::noinline]] int decode_long_runs(Blocks blocks, base16_decode_ctx *ctx, uint32_t *dst_length, uint8_t *dst,
+                                       uint32_t length, const uint8_t *src) {
+  return decode_update<true>(blocks(), ctx, dst_length, dst, length, src);
+}
+
+}  // namespace
+
+int orvik_base16_decode_update_using(orvik_base16_decode_blocks_func *blocks, base16_decode_ctx *ctx,
+                                     uint32_t *dst_length, uint8_t *dst, uint32_t length, const uint8_t *src) {
+  if (length >= DECODE_BLOCKS_MIN) [[unlikely]]
+    return decode_long_runs([blocks] { return blocks; }, ctx, dst_length, dst, length, src);
+  return decode_update<false>(nullptr, ctx, dst_length, dst, length, src);
+}
+
+int orvik_base16_decode_update(base16_decode_ctx *ctx, uint32_t *dst_length, uint8_t *dst, uint32_t length,
+                               const uint8_t *src) {
+  if (length >= DECODE_BLOCKS_MIN) [[unlikely]]
+    return decode_long_runs(orvik_base16_decode_blocks_selected, ctx, dst_length, dst, length, src);
+  return decode_update<false>(nullptr, ctx, dst_length, dst, length, src);
 }
 
 int orvik_base16_decode_final(base16_decode_ctx *ctx) { return ctx->bits == 0; }

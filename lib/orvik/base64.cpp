@@ -3,9 +3,11 @@
 // Both directions keep the bits of an unfinished group in the context, so a
 // text may be handed over in pieces of any size. The loops take whole groups
 // (three bytes, four characters) through table lookups while they can and
-// fall back to one unit at a time at the edges of a group.
+// fall back to one unit at a time at the edges of a group; long runs of
+// whole groups go to the block functions of base64_blocks.hpp.
 #include "base64.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -60,6 +62,10 @@ inline uint64_t load_big_endian(uint64_t v) {
 constexpr unsigned BITS_AFTER_TWO = 4;
 constexpr unsigned BITS_AFTER_THREE = 2;
 
+// The shortest run of characters handed to a decoding block function:
+// the vector versions' smallest round.
+constexpr size_t DECODE_BLOCKS_MIN = 16;
+
 // Two groups at a time from one 64-bit load, of which the top six bytes
 // are used: four pair lookups, one 8-byte store. Returns the bytes
 // encoded; fewer than 8 are left.
@@ -79,11 +85,37 @@ inline size_t encode_pairs(uint8_t *dst, const uint8_t *src, size_t length) {
   return i;
 }
 
+// One group of four digits to three bytes; false, writing nothing, when
+// it holds anything else. All four characters are read before any byte
+// is written, so decoding in place is safe. The update's own loop spells
+// the same steps out: written so, its one-character calls keep their
+// registers.
+inline bool decode_group(uint8_t *dst, const uint8_t *src) {
+  uint8_t a = decode_table[src[0]], b = decode_table[src[1]], c = decode_table[src[2]], d = decode_table[src[3]];
+  if ((a | b | c | d) & 0xc0) return false;
+  uint32_t group = uint32_t{a} << 18 | uint32_t{b} << 12 | uint32_t{c} << 6 | d;
+  dst[0] = static_cast<uint8_t>(group >> 16);
+  dst[1] = static_cast<uint8_t>(group >> 8);
+  dst[2] = static_cast<uint8_t>(group);
+  return true;
+}
+
 constexpr orvik_block_impl<orvik_base64_encode_blocks_func> encode_blocks_impls[] = {
-#if ORVIK_HAVE_BASE64_AVX2
+#if ORVIK_HAVE_BASE64_X86
     {"avx2", "AVX2 and BMI", orvik_cpu_has_avx2_bmi2, orvik_base64_encode_blocks_avx2},
 #endif
     {"portable", nullptr, nullptr, orvik_base64_encode_blocks_portable},
+};
+
+constexpr orvik_block_impl<orvik_base64_decode_blocks_func> decode_blocks_impls[] = {
+#if ORVIK_HAVE_BASE64_X86
+    {"avx2", "AVX2 and BMI", orvik_cpu_has_avx2_bmi2, orvik_base64_decode_blocks_avx2},
+    {"sse2", nullptr, nullptr, orvik_base64_decode_blocks_sse2},
+#endif
+#if ORVIK_HAVE_BASE64_NEON
+    {"neon", nullptr, nullptr, orvik_base64_decode_blocks_neon},
+#endif
+    {"portable", nullptr, nullptr, orvik_base64_decode_blocks_portable},
 };
 
 }  // namespace
@@ -92,11 +124,26 @@ size_t orvik_base64_encode_blocks_portable(uint8_t *dst, const uint8_t *src, siz
   return encode_pairs(dst, src, length);
 }
 
+size_t orvik_base64_decode_blocks_portable(uint8_t *dst, const uint8_t *src, size_t length) {
+  size_t i = 0;
+  for (; length - i >= 4 && decode_group(dst, src + i); i += 4) dst += 3;
+  return i;
+}
+
 constinit const std::span<const orvik_block_impl<orvik_base64_encode_blocks_func>> orvik_base64_encode_blocks_impls{
     encode_blocks_impls};
+constinit const std::span<const orvik_block_impl<orvik_base64_decode_blocks_func>> orvik_base64_decode_blocks_impls{
+    decode_blocks_impls};
 
 orvik_base64_encode_blocks_func *orvik_base64_encode_blocks_selected() {
-  static orvik_base64_encode_blocks_func *const selected = orvik_block_choose(orvik_base64_encode_blocks_impls);
+  static orvik_base64_encode_blocks_func *const selected =
+      orvik_block_choose(orvik_base64_encode_blocks_impls, orvik_cpu_read());
+  return selected;
+}
+
+orvik_base64_decode_blocks_func *orvik_base64_decode_blocks_selected() {
+  static orvik_base64_decode_blocks_func *const selected =
+      orvik_block_choose(orvik_base64_decode_blocks_impls, orvik_cpu_read());
   return selected;
 }
 
@@ -105,8 +152,8 @@ void orvik_base64_encode_init(base64_encode_ctx *ctx) {
   ctx->bits = 0;
 }
 
-uint32_t orvik_base64_encode_update(base64_encode_ctx *ctx, uint8_t *dst, uint32_t length,
-                                    const uint8_t *src) {
+uint32_t orvik_base64_encode_update_using(orvik_base64_encode_blocks_func *encode_blocks, base64_encode_ctx *ctx,
+                                          uint8_t *dst, uint32_t length, const uint8_t *src) {
   uint32_t word = ctx->word;
   unsigned bits = ctx->bits;
   uint32_t i = 0, out = 0;
@@ -120,9 +167,8 @@ uint32_t orvik_base64_encode_update(base64_encode_ctx *ctx, uint8_t *dst, uint32
     }
     word &= (1u << bits) - 1;
   }
-  // Long runs of whole groups with the block function chosen for the CPU,
-  // the rest of them two at a time.
-  static orvik_base64_encode_blocks_func *const encode_blocks = orvik_base64_encode_blocks_selected();
+  // Long runs of whole groups with the block function, the rest of them
+  // two at a time.
   if (length - i >= 28) {
     const size_t done = encode_blocks(dst + out, src + i, length - i);
     i += static_cast<uint32_t>(done);
@@ -149,6 +195,11 @@ uint32_t orvik_base64_encode_update(base64_encode_ctx *ctx, uint8_t *dst, uint32
   return out;
 }
 
+uint32_t orvik_base64_encode_update(base64_encode_ctx *ctx, uint8_t *dst, uint32_t length,
+                                    const uint8_t *src) {
+  return orvik_base64_encode_update_using(orvik_base64_encode_blocks_selected(), ctx, dst, length, src);
+}
+
 uint32_t orvik_base64_encode_final(base64_encode_ctx *ctx, uint8_t *dst) {
   uint32_t out = 0;
   if (ctx->bits != 0) {
@@ -167,8 +218,13 @@ void orvik_base64_decode_init(base64_decode_ctx *ctx) {
   ctx->padding = 0;
 }
 
-int orvik_base64_decode_update(base64_decode_ctx *ctx, uint32_t *dst_length, uint8_t *dst,
-                               uint32_t length, const uint8_t *src) {
+namespace {
+
+// The update, with long runs handed to the block function when LongRuns.
+template <bool LongRuns>
+[[gnu::always_inline]] inline int decode_update(orvik_base64_decode_blocks_func *blocks, base64_decode_ctx *ctx,
+                                                uint32_t *dst_length, uint8_t *dst, uint32_t length,
+                                                const uint8_t *src) {
   const uint32_t room = *dst_length;
   uint32_t word = ctx->word;
   unsigned bits = ctx->bits;
@@ -176,9 +232,20 @@ int orvik_base64_decode_update(base64_decode_ctx *ctx, uint32_t *dst_length, uin
   uint32_t i = 0, out = 0;
   int ok = 1;
   while (i < length) {
-    // Whole groups of four digits. All four characters are read before any
-    // byte is written, and out never passes i, so decoding in place is safe.
+    // Whole groups of four digits: long runs with the block function,
+    // given no more characters than the room left holds the groups of,
+    // the rest of them one at a time. All four characters of a group are
+    // read before any byte is written and out never passes i, so
+    // decoding in place is safe.
     if (bits == 0 && padding == 0) {
+      if (LongRuns) {
+        const size_t n = std::min<uint64_t>(length - i, uint64_t{room - out} / 3 * 4);
+        if (n >= DECODE_BLOCKS_MIN) {
+          const size_t done = blocks(dst + out, src + i, n);
+          i += static_cast<uint32_t>(done);
+          out += static_cast<uint32_t>(done / 4 * 3);
+        }
+      }
       while (length - i >= 4 && room - out >= 3) {
         uint8_t a = decode_table[src[i]], b = decode_table[src[i + 1]], c = decode_table[src[i + 2]],
                 d = decode_table[src[i + 3]];
@@ -233,6 +300,33 @@ int orvik_base64_decode_update(base64_decode_ctx *ctx, uint32_t *dst_length, uin
   ctx->padding = padding;
   *dst_length = out;
   return ok;
+}
+
+// Texts of a run's length or more go to a copy of the update that hands
+// runs to the block function, which it asks for only then; shorter ones,
+// such as the character or two of the tools' one-byte path, take the loop
+// without the call, at the cost of the loop before there were block
+// functions.
+template <typename Blocks>
+[[gnu::noinline]] int decode_long_runs(Blocks blocks, base64_decode_ctx *ctx, uint32_t *dst_length, uint8_t *dst,
+                                       uint32_t length, const uint8_t *src) {
+  return decode_update<true>(blocks(), ctx, dst_length, dst, length, src);
+}
+
+}  // namespace
+
+int orvik_base64_decode_update_using(orvik_base64_decode_blocks_func *blocks, base64_decode_ctx *ctx,
+                                     uint32_t *dst_length, uint8_t *dst, uint32_t length, const uint8_t *src) {
+  if (length >= DECODE_BLOCKS_MIN) [[unlikely]]
+    return decode_long_runs([blocks] { return blocks; }, ctx, dst_length, dst, length, src);
+  return decode_update<false>(nullptr, ctx, dst_length, dst, length, src);
+}
+
+int orvik_base64_decode_update(base64_decode_ctx *ctx, uint32_t *dst_length, uint8_t *dst, uint32_t length,
+                               const uint8_t *src) {
+  if (length >= DECODE_BLOCKS_MIN) [[unlikely]]
+    return decode_long_runs(orvik_base64_decode_blocks_selected, ctx, dst_length, dst, length, src);
+  return decode_update<false>(nullptr, ctx, dst_length, dst, length, src);
 }
 
 int orvik_base64_decode_final(base64_decode_ctx *ctx) { return ctx->bits == 0; }

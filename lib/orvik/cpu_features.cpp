@@ -5,60 +5,63 @@
 
 #include <cpuid.h>
 
-#include <cstdint>
-
 namespace {
 
 // XCR0, the register state the system saves across context switches.
+// XGETBV faults unless the system has set OSXSAVE.
 uint64_t saved_state() {
   unsigned lo, hi;
   __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
   return uint64_t(hi) << 32 | lo;
 }
 
+bool has_all(uint32_t word, uint32_t bits) { return (word & bits) == bits; }
+
 }  // namespace
 
-bool orvik_cpu_has_sha_ni() {
+orvik_cpu orvik_cpu_read() {
+  orvik_cpu cpu{0, 0, 0};
   unsigned eax, ebx, ecx, edx;
-  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
-  const bool ssse3 = ecx & (1u << 9), sse41 = ecx & (1u << 19);
-  if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
-  const bool sha = ebx & (1u << 29);
-  return ssse3 && sse41 && sha;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return cpu;
+  cpu.leaf1_ecx = ecx;
+  if (ecx & ORVIK_CPUID1_ECX_OSXSAVE) cpu.xcr0 = saved_state();
+  if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) cpu.leaf7_ebx = ebx;
+  return cpu;
 }
 
-bool orvik_cpu_has_avx2_bmi2() {
-  unsigned eax, ebx, ecx, edx;
-  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
-  const bool osxsave = ecx & (1u << 27), avx = ecx & (1u << 28);
-  // The SSE and AVX registers (XCR0 bits 1 and 2).
-  if (!osxsave || !avx || (saved_state() & 0x6) != 0x6) return false;
-  if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
-  const bool bmi1 = ebx & (1u << 3), avx2 = ebx & (1u << 5), bmi2 = ebx & (1u << 8);
-  return bmi1 && avx2 && bmi2;
+bool orvik_cpu_has_sha_ni(const orvik_cpu &cpu) {
+  return has_all(cpu.leaf1_ecx, ORVIK_CPUID1_ECX_SSSE3 | ORVIK_CPUID1_ECX_SSE41) &&
+         has_all(cpu.leaf7_ebx, ORVIK_CPUID7_EBX_SHA);
 }
 
-bool orvik_cpu_has_avx512vl() {
-  if (!orvik_cpu_has_avx2_bmi2()) return false;
-  // Also the mask registers and the upper halves and upper sixteen of the
-  // 512-bit registers (XCR0 bits 5 to 7).
-  if ((saved_state() & 0xe6) != 0xe6) return false;
-  unsigned eax, ebx, ecx, edx;
-  if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
-  const bool avx512f = ebx & (1u << 16), avx512vl = ebx & (1u << 31);
-  return avx512f && avx512vl;
+bool orvik_cpu_has_avx2_bmi2(const orvik_cpu &cpu) {
+  return has_all(cpu.leaf1_ecx, ORVIK_CPUID1_ECX_OSXSAVE | ORVIK_CPUID1_ECX_AVX) &&
+         (cpu.xcr0 & ORVIK_XCR0_AVX) == ORVIK_XCR0_AVX &&
+         has_all(cpu.leaf7_ebx, ORVIK_CPUID7_EBX_BMI1 | ORVIK_CPUID7_EBX_AVX2 | ORVIK_CPUID7_EBX_BMI2);
 }
 
-#endif
+bool orvik_cpu_has_avx512vl(const orvik_cpu &cpu) {
+  const uint64_t state = ORVIK_XCR0_AVX | ORVIK_XCR0_AVX512;
+  return orvik_cpu_has_avx2_bmi2(cpu) && (cpu.xcr0 & state) == state &&
+         has_all(cpu.leaf7_ebx, ORVIK_CPUID7_EBX_AVX512F | ORVIK_CPUID7_EBX_AVX512VL);
+}
 
-#if defined(__aarch64__)
+#elif defined(__aarch64__)
 
 #include <sys/auxv.h>
 
 // The kernel reports the instructions in the hardware capabilities, so
 // the check needs no instruction that user code may not run.
-bool orvik_cpu_has_armv8_sha1() { return getauxval(AT_HWCAP) & HWCAP_SHA1; }
+static_assert(ORVIK_HWCAP_SHA1 == HWCAP_SHA1 && ORVIK_HWCAP_SHA2 == HWCAP_SHA2);
 
-bool orvik_cpu_has_armv8_sha2() { return getauxval(AT_HWCAP) & HWCAP_SHA2; }
+orvik_cpu orvik_cpu_read() { return {getauxval(AT_HWCAP)}; }
+
+bool orvik_cpu_has_armv8_sha1(const orvik_cpu &cpu) { return cpu.hwcap & ORVIK_HWCAP_SHA1; }
+
+bool orvik_cpu_has_armv8_sha2(const orvik_cpu &cpu) { return cpu.hwcap & ORVIK_HWCAP_SHA2; }
+
+#else
+
+orvik_cpu orvik_cpu_read() { return {}; }
 
 #endif

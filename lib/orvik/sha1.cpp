@@ -101,7 +101,7 @@ constexpr orvik_block_impl<orvik_sha1_compress_func> sha1_impls[] = {
 constinit const std::span<const orvik_block_impl<orvik_sha1_compress_func>> orvik_sha1_compress_impls{sha1_impls};
 
 orvik_sha1_compress_func *orvik_sha1_compress_selected() {
-  static orvik_sha1_compress_func *const selected = orvik_block_choose(orvik_sha1_compress_impls);
+  static orvik_sha1_compress_func *const selected = orvik_block_choose(orvik_sha1_compress_impls, orvik_cpu_read());
   return selected;
 }
 
@@ -114,14 +114,15 @@ void orvik_sha1_init(orvik_sha1_ctx *ctx) {
   ctx->count = 0;
 }
 
-void orvik_sha1_update(orvik_sha1_ctx *ctx, uint32_t length, const uint8_t *data) {
-  orvik_hash_block::update<64>(ctx->block, ctx->count, length, data,
-                               compress_into{ctx->state, orvik_sha1_compress_selected()});
+void orvik_sha1_update_using(orvik_sha1_compress_func *block_func, orvik_sha1_ctx *ctx, uint32_t length,
+                             const uint8_t *data) {
+  orvik_hash_block::update<64>(ctx->block, ctx->count, length, data, compress_into{ctx->state, block_func});
 }
 
-void orvik_sha1_digest(orvik_sha1_ctx *ctx, uint32_t length, uint8_t *dst) {
+void orvik_sha1_digest_using(orvik_sha1_compress_func *block_func, orvik_sha1_ctx *ctx, uint32_t length,
+                             uint8_t *dst) {
   assert(length <= ORVIK_SHA1_DIGEST_SIZE);
-  compress_into compress{ctx->state, orvik_sha1_compress_selected()};
+  compress_into compress{ctx->state, block_func};
   orvik_hash_block::pad<64, 8>(ctx->block, ctx->count, compress);
   orvik_hash_block::put_be64(ctx->block + 56, ctx->count << 3);
   compress(ctx->block, 1);
@@ -129,6 +130,14 @@ void orvik_sha1_digest(orvik_sha1_ctx *ctx, uint32_t length, uint8_t *dst) {
   for (int i = 0; i < 5; i++) orvik_hash_block::put_be32(full + 4 * i, ctx->state[i]);
   if (length) std::memcpy(dst, full, length);
   orvik_sha1_init(ctx);
+}
+
+void orvik_sha1_update(orvik_sha1_ctx *ctx, uint32_t length, const uint8_t *data) {
+  orvik_sha1_update_using(orvik_sha1_compress_selected(), ctx, length, data);
+}
+
+void orvik_sha1_digest(orvik_sha1_ctx *ctx, uint32_t length, uint8_t *dst) {
+  orvik_sha1_digest_using(orvik_sha1_compress_selected(), ctx, length, dst);
 }
 
 const orvik_hash orvik_sha1 =

@@ -82,10 +82,10 @@ struct compress_into {
 
 // The output routine of both algorithms: pads, then writes the leading
 // length bytes of the first `words` state words, and resets with init.
-void sha256_write_digest(orvik_sha256_ctx *ctx, unsigned words, uint32_t length, uint8_t *dst,
-                         void (*init)(orvik_sha256_ctx *)) {
+void sha256_write_digest(orvik_sha256_compress_func *block_func, orvik_sha256_ctx *ctx, unsigned words,
+                         uint32_t length, uint8_t *dst, void (*init)(orvik_sha256_ctx *)) {
   assert(length <= 4 * words);
-  compress_into compress{ctx->state, orvik_sha256_compress_selected()};
+  compress_into compress{ctx->state, block_func};
   orvik_hash_block::pad<64, 8>(ctx->block, ctx->count, compress);
   orvik_hash_block::put_be64(ctx->block + 56, ctx->count << 3);
   compress(ctx->block, 1);
@@ -131,7 +131,7 @@ constinit const std::span<const orvik_block_impl<orvik_sha256_compress_func>> or
     sha256_impls};
 
 orvik_sha256_compress_func *orvik_sha256_compress_selected() {
-  static orvik_sha256_compress_func *const selected = orvik_block_choose(orvik_sha256_compress_impls);
+  static orvik_sha256_compress_func *const selected = orvik_block_choose(orvik_sha256_compress_impls, orvik_cpu_read());
   return selected;
 }
 
@@ -149,17 +149,31 @@ void orvik_sha256_init(orvik_sha256_ctx *ctx) {
   set_state(ctx, iv);
 }
 
+void orvik_sha256_update_using(orvik_sha256_compress_func *block_func, orvik_sha256_ctx *ctx, uint32_t length,
+                               const uint8_t *data) {
+  orvik_hash_block::update<64>(ctx->block, ctx->count, length, data, compress_into{ctx->state, block_func});
+}
+
+void orvik_sha224_digest_using(orvik_sha256_compress_func *block_func, orvik_sha256_ctx *ctx, uint32_t length,
+                               uint8_t *dst) {
+  sha256_write_digest(block_func, ctx, ORVIK_SHA224_DIGEST_SIZE / 4, length, dst, orvik_sha224_init);
+}
+
+void orvik_sha256_digest_using(orvik_sha256_compress_func *block_func, orvik_sha256_ctx *ctx, uint32_t length,
+                               uint8_t *dst) {
+  sha256_write_digest(block_func, ctx, ORVIK_SHA256_DIGEST_SIZE / 4, length, dst, orvik_sha256_init);
+}
+
 void orvik_sha256_update(orvik_sha256_ctx *ctx, uint32_t length, const uint8_t *data) {
-  orvik_hash_block::update<64>(ctx->block, ctx->count, length, data,
-                               compress_into{ctx->state, orvik_sha256_compress_selected()});
+  orvik_sha256_update_using(orvik_sha256_compress_selected(), ctx, length, data);
 }
 
 void orvik_sha224_digest(orvik_sha256_ctx *ctx, uint32_t length, uint8_t *dst) {
-  sha256_write_digest(ctx, ORVIK_SHA224_DIGEST_SIZE / 4, length, dst, orvik_sha224_init);
+  orvik_sha224_digest_using(orvik_sha256_compress_selected(), ctx, length, dst);
 }
 
 void orvik_sha256_digest(orvik_sha256_ctx *ctx, uint32_t length, uint8_t *dst) {
-  sha256_write_digest(ctx, ORVIK_SHA256_DIGEST_SIZE / 4, length, dst, orvik_sha256_init);
+  orvik_sha256_digest_using(orvik_sha256_compress_selected(), ctx, length, dst);
 }
 
 const orvik_hash orvik_sha224 =

@@ -118,10 +118,10 @@ struct compress_into {
 // length bytes of the first `words` state words, and resets with init. The
 // high half of the 128-bit bit count holds the three bits shifted out of
 // the byte count.
-void sha512_write_digest(orvik_sha512_ctx *ctx, unsigned words, uint32_t length, uint8_t *dst,
-                         void (*init)(orvik_sha512_ctx *)) {
+void sha512_write_digest(orvik_sha512_compress_func *block_func, orvik_sha512_ctx *ctx, unsigned words,
+                         uint32_t length, uint8_t *dst, void (*init)(orvik_sha512_ctx *)) {
   assert(length <= 8 * words);
-  compress_into compress{ctx->state, orvik_sha512_compress_selected()};
+  compress_into compress{ctx->state, block_func};
   orvik_hash_block::pad<128, 16>(ctx->block, ctx->count, compress);
   orvik_hash_block::put_be64(ctx->block + 112, ctx->count >> 61);
   orvik_hash_block::put_be64(ctx->block + 120, ctx->count << 3);
@@ -172,7 +172,7 @@ constinit const std::span<const orvik_block_impl<orvik_sha512_compress_func>> or
     sha512_impls};
 
 orvik_sha512_compress_func *orvik_sha512_compress_selected() {
-  static orvik_sha512_compress_func *const selected = orvik_block_choose(orvik_sha512_compress_impls);
+  static orvik_sha512_compress_func *const selected = orvik_block_choose(orvik_sha512_compress_impls, orvik_cpu_read());
   return selected;
 }
 
@@ -192,17 +192,31 @@ void orvik_sha512_init(orvik_sha512_ctx *ctx) {
   set_state(ctx, iv);
 }
 
+void orvik_sha512_update_using(orvik_sha512_compress_func *block_func, orvik_sha512_ctx *ctx, uint32_t length,
+                               const uint8_t *data) {
+  orvik_hash_block::update<128>(ctx->block, ctx->count, length, data, compress_into{ctx->state, block_func});
+}
+
+void orvik_sha384_digest_using(orvik_sha512_compress_func *block_func, orvik_sha512_ctx *ctx, uint32_t length,
+                               uint8_t *dst) {
+  sha512_write_digest(block_func, ctx, ORVIK_SHA384_DIGEST_SIZE / 8, length, dst, orvik_sha384_init);
+}
+
+void orvik_sha512_digest_using(orvik_sha512_compress_func *block_func, orvik_sha512_ctx *ctx, uint32_t length,
+                               uint8_t *dst) {
+  sha512_write_digest(block_func, ctx, ORVIK_SHA512_DIGEST_SIZE / 8, length, dst, orvik_sha512_init);
+}
+
 void orvik_sha512_update(orvik_sha512_ctx *ctx, uint32_t length, const uint8_t *data) {
-  orvik_hash_block::update<128>(ctx->block, ctx->count, length, data,
-                                compress_into{ctx->state, orvik_sha512_compress_selected()});
+  orvik_sha512_update_using(orvik_sha512_compress_selected(), ctx, length, data);
 }
 
 void orvik_sha384_digest(orvik_sha512_ctx *ctx, uint32_t length, uint8_t *dst) {
-  sha512_write_digest(ctx, ORVIK_SHA384_DIGEST_SIZE / 8, length, dst, orvik_sha384_init);
+  orvik_sha384_digest_using(orvik_sha512_compress_selected(), ctx, length, dst);
 }
 
 void orvik_sha512_digest(orvik_sha512_ctx *ctx, uint32_t length, uint8_t *dst) {
-  sha512_write_digest(ctx, ORVIK_SHA512_DIGEST_SIZE / 8, length, dst, orvik_sha512_init);
+  orvik_sha512_digest_using(orvik_sha512_compress_selected(), ctx, length, dst);
 }
 
 const orvik_hash orvik_sha384 =

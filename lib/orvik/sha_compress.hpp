@@ -4,7 +4,10 @@
 // run anywhere and are built everywhere; an accelerated version is built
 // only for its own architecture and may only be called when the CPU check
 // beside it in its algorithm's list is true. Each hash chooses from its
-// list once, at first use (see orvik_block_choose).
+// list once, at first use (see orvik_block_choose); the updates and
+// digests "_using" a block function run the same message path with the
+// one the caller gives, so the tests run every version of the list
+// through it, the one a CPU without some feature chooses included.
 #ifndef ORVIK_SHA_COMPRESS_HPP
 #define ORVIK_SHA_COMPRESS_HPP
 
@@ -13,6 +16,8 @@
 #include <span>
 
 #include "cpu_features.hpp"
+#include "sha1.hpp"
+#include "sha2.hpp"
 
 // The accelerated versions this build has. The ARMv8 ones take their
 // instructions from a target attribute of their own with GCC; clang's
@@ -68,5 +73,23 @@ extern const std::span<const orvik_block_impl<orvik_sha512_compress_func>> orvik
 orvik_sha1_compress_func *orvik_sha1_compress_selected();
 orvik_sha256_compress_func *orvik_sha256_compress_selected();
 orvik_sha512_compress_func *orvik_sha512_compress_selected();
+
+// The descriptors' updates and digests with the block function given.
+void orvik_sha1_update_using(orvik_sha1_compress_func *block_func, orvik_sha1_ctx *ctx, uint32_t length,
+                             const uint8_t *data);
+void orvik_sha1_digest_using(orvik_sha1_compress_func *block_func, orvik_sha1_ctx *ctx, uint32_t length,
+                             uint8_t *dst);
+void orvik_sha256_update_using(orvik_sha256_compress_func *block_func, orvik_sha256_ctx *ctx, uint32_t length,
+                               const uint8_t *data);
+void orvik_sha224_digest_using(orvik_sha256_compress_func *block_func, orvik_sha256_ctx *ctx, uint32_t length,
+                               uint8_t *dst);
+void orvik_sha256_digest_using(orvik_sha256_compress_func *block_func, orvik_sha256_ctx *ctx, uint32_t length,
+                               uint8_t *dst);
+void orvik_sha512_update_using(orvik_sha512_compress_func *block_func, orvik_sha512_ctx *ctx, uint32_t length,
+                               const uint8_t *data);
+void orvik_sha384_digest_using(orvik_sha512_compress_func *block_func, orvik_sha512_ctx *ctx, uint32_t length,
+                               uint8_t *dst);
+void orvik_sha512_digest_using(orvik_sha512_compress_func *block_func, orvik_sha512_ctx *ctx, uint32_t length,
+                               uint8_t *dst);
 
 #endif
