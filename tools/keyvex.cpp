@@ -472,7 +472,7 @@ int parse_options(keyvex_options *o, int argc, char **argv) {
         std::printf("FIXME: Usage information.\n");
         return 0;
       case 'V':
-        std::printf("keyvex (orvik 2.7)\n");
+        std::printf("keyvex (orvik " ORVIK_VERSION ")\n");
         return 0;
       case OPT_PRIVATE_RSA:
       case OPT_PUBLIC_RSA:

@@ -47,7 +47,7 @@ const std::string usage =
     "  -a, --algorithm=ALG Hash algorithm to use.\n"
     "  -l, --length=LENGTH Desired digest length (octets)\n"
     "  --raw               Raw binary output.\n";
-const std::string version = "orvik-sum (orvik 2.7)\n";
+const std::string version = "orvik-sum (orvik " ORVIK_VERSION ")\n";
 const std::string list =
     "      name digestsize (internal block size), in units of octets\n"
     "       md5 16 (64)\n"
