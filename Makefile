@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Thin wrapper around CMake: the programs land in build/bin/.
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -20,7 +21,7 @@ BASELINE ?=
 # build directory $(1) has no tests.
 require_tests = @if [ -f $(1)/tests-skipped ]; then cat $(1)/tests-skipped >&2; exit 1; fi
 
-.PHONY: all configure build programs demo check install asan-check valgrind-check portable-check cross-check bench fuzz fuzz-smoke clean
+.PHONY: all configure build programs demo check install uninstall dist distcheck asan-check valgrind-check portable-check cross-check bench fuzz fuzz-smoke clean
 
 all: build
 
@@ -42,8 +43,21 @@ check: configure
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# DESTDIR, from the environment or the command line, is honoured.
 install: programs
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Removes what the last `make install` of this build put in place.
+uninstall:
+	cmake --build $(BUILD) --target uninstall
+
+# $(BUILD)/orvik-VERSION.tar.gz of the committed tree, and its checksum.
+dist: configure
+	cmake --build $(BUILD) -j $(JOBS) --target dist
+
+# The tarball unpacked, built, tested, installed and uninstalled.
+distcheck: configure
+	cmake --build $(BUILD) -j $(JOBS) --target distcheck
 
 asan-check:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

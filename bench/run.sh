@@ -18,6 +18,9 @@ start=$(date +%s)
 # The one table of every tool against its peer, then the digests in detail
 # (also against the system's *sum tools).
 sh "$here/tools.sh" "$bin" ${base:+"$base"}
+# The time each program takes to start, against sha256sum's.
+echo
+sh "$here/startup.sh" "$bin" ${base:+"$base"}
 if [ -z "$only" ] || [ "$only" = orvik-sum ]; then
   echo
   sh "$here/hash.sh" "$bin" ${base:+"$base"}

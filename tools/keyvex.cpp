@@ -570,7 +570,7 @@ int parse_options(keyvex_options *o, int argc, char **argv) {
         std::fputs(usage, stdout);
         return 0;
       case 'V':
-        std::printf("keyvex (orvik 2.7)\n");
+        std::printf("keyvex (orvik " ORVIK_VERSION ")\n");
         return 0;
       case OPT_PRIVATE_RSA:
       case OPT_PUBLIC_RSA:

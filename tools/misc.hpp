@@ -1,12 +1,15 @@
 // Support shared by the tools: diagnostics, checked allocation, the table of
 // characters allowed in a bare S-expression token, and the enumerations the
-// S-expression modules share.
+// S-expression modules share. The tools' version text, ORVIK_VERSION, comes
+// with it from the generated version.hpp.
 #ifndef TOOLS_MISC_HPP
 #define TOOLS_MISC_HPP
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "version.hpp"
 
 enum sexp_mode {
   SEXP_CANONICAL = 0,

@@ -248,7 +248,7 @@ void parse_options(sum_options *o, int argc, char **argv) {
         std::fputs(usage, stdout);
         exit_after_output();
       case 'V':
-        std::fputs("orvik-sum (orvik 2.7)\n", stdout);
+        std::fputs("orvik-sum (orvik " ORVIK_VERSION ")\n", stdout);
         exit_after_output();
       case 'a':
         alg_name = optarg;

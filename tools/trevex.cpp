@@ -114,7 +114,7 @@ static void parse_options(conv_options *o, int argc, char **argv) {
     int c = getopt_long(argc, argv, "Vs:w:", options, nullptr);
     switch (c) {
       case 'V':
-        std::printf("trevex (orvik 2.7)\n");
+        std::printf("trevex (orvik " ORVIK_VERSION ")\n");
         finish_output(stdout);
         tool_exit(0);
       case 's':

@@ -486,8 +486,8 @@ TEST(KeyvexCommandLine, HelpVersionAndBadOptions) {
   const std::string usage = keyvex({"--help"}).out;
   ASSERT_NE(usage, "");
   expect_result(keyvex({"--help", missing}), usage, "", 0, "--help");
-  expect_result(keyvex({"-V"}), "keyvex (orvik 2.7)\n", "", 0, "-V");
-  expect_result(keyvex({"--vers", missing}), "keyvex (orvik 2.7)\n", "", 0, "--vers");
+  expect_result(keyvex({"-V"}), "keyvex (orvik " ORVIK_VERSION ")\n", "", 0, "-V");
+  expect_result(keyvex({"--vers", missing}), "keyvex (orvik " ORVIK_VERSION ")\n", "", 0, "--vers");
   // Options take effect in order: the file name is converted only later.
   expect_result(keyvex({missing, "--help"}), usage, "", 0, "permuted");
   for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{

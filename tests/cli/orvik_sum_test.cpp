@@ -58,7 +58,7 @@ const std::string usage =
     "  -w, --warn          With -c, accepted: every bad line is reported.\n"
     "  --tag               Write TAG (NAME) = HEX lines.\n"
     "  --untagged          Write HEX  NAME lines.\n";
-const std::string version = "orvik-sum (orvik 2.7)\n";
+const std::string version = "orvik-sum (orvik " ORVIK_VERSION ")\n";
 const std::string list =
     "      name digestsize (internal block size), in units of octets\n"
     "       md5 16 (64)\n"

@@ -311,7 +311,7 @@ TEST(TrevexOptions, Width) {
 }
 
 TEST(TrevexOptions, ErrorsAndOrder) {
-  const std::string version = "trevex (orvik 2.7)\n";
+  const std::string version = "trevex (orvik " ORVIK_VERSION ")\n";
   const Case cases[] = {
       {"version", {"-V"}, "", version, "", 0},
       {"long version", {"--version"}, "", version, "", 0},
