@@ -7,7 +7,7 @@
 // (stdio_window.hpp) with one scan each. Where the advanced syntax writes
 // their strings as they stand (as tokens) or quoted without escapes, the
 // converter lets a run read them there, place them by the layout's rule
-// (conv_frame_place) and collect their text, rather than read, parse and
+// (conv_stack_place) and collect their text, rather than read, parse and
 // write them one token at a time.
 #ifndef TOOLS_ADVANCED_RUN_HPP
 #define TOOLS_ADVANCED_RUN_HPP
@@ -17,7 +17,7 @@
 #include "input.hpp"
 #include "output.hpp"
 #include "parse.hpp"
-#include "trevex.hpp"
+#include "layout.hpp"
 
 // Inside an item written in the advanced syntax, with *depth (at least 1)
 // lists open whose frames are on stack, and *indent the layout's current

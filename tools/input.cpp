@@ -125,16 +125,12 @@ void push_run(orvik_buffer *string, const uint8_t *data, size_t n, FILE *source 
 }
 
 // push_run on the first n bytes of the window w, with short runs
-// copied inline: when the window and the buffer both have 16 bytes from
-// there, as 16 bytes at once. The bytes past the run land beyond the
+// copied inline (sexp_copy_short): the bytes past the run land beyond the
 // string's size, where the next byte of the string overwrites them.
 inline void take_run(FILE *f, orvik_buffer *string, stdio_read_window w, size_t n) {
   const size_t room = string->alloc - string->size;
-  if (n <= 16 && room >= 16 && w.end - w.begin >= 16) {
-    std::memcpy(string->contents + string->size, w.begin, 16);
-  } else if (n <= 16 && room >= n) {
-    uint8_t *dst = string->contents + string->size;
-    for (size_t i = 0; i < n; i++) dst[i] = w.begin[i];
+  if (n <= 16 && room >= n) {
+    sexp_copy_short(string->contents + string->size, room, w.begin, w.size(), n);
   } else {
     push_run(string, w.begin, n, f);
     return;
@@ -351,8 +347,7 @@ void get_coded_string(sexp_input *input, orvik_buffer *string, const orvik_armor
     if (end < w.end) {
       // The character after the token is buffered too: take it as getc
       // would.
-      input->c = *end;
-      stdio_read_take(f, 1);
+      sexp_input_take_through(input, end);
       break;
     }
     read_raw(input);
@@ -545,10 +540,9 @@ void sexp_get_token_string(sexp_input *input, orvik_buffer *string) {
     if (end < w.begin + 16) {
       uint8_t *dst = string->contents + string->size;
       dst[0] = input->c;
-      std::memcpy(dst + 1, w.begin, 16);
+      sexp_copy_short(dst + 1, string->alloc - string->size - 1, w.begin, w.size(), end - w.begin);
       string->size += 1 + (end - w.begin);
-      input->c = *end;
-      stdio_read_take(f, end + 1 - w.begin);
+      sexp_input_take_through(input, end);
       return;
     }
   }

@@ -4,6 +4,7 @@
 #ifndef TOOLS_INPUT_HPP
 #define TOOLS_INPUT_HPP
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "orvik/base16.hpp"
 #include "orvik/base64.hpp"
 #include "orvik/buffer.hpp"
+#include "short_copy.hpp"
 #include "stdio_window.hpp"
 
 enum sexp_char_type {
@@ -75,6 +77,18 @@ inline void sexp_input_take(sexp_input *input, size_t n) {
     stdio_read_take(input->f, n);
 }
 
+// Makes the byte at `next`, in the window sexp_input_window shows, the
+// current character and takes the window's bytes up to and including it:
+// exactly the sexp_get_char calls that reach it, for a reader that has
+// taken everything before it from the window itself.
+inline void sexp_input_take_through(sexp_input *input, const uint8_t *next) {
+  const stdio_read_window w = sexp_input_window(input);
+  assert(w.begin <= next && next < w.end);
+  input->ctype = SEXP_NORMAL_CHAR;
+  input->c = *next;
+  sexp_input_take(input, static_cast<size_t>(next + 1 - w.begin));
+}
+
 // Whether the current character is a normal one and the window holds more:
 // where a run of elements taken from the window (canonical_run.hpp,
 // advanced_run.hpp) can begin.
@@ -126,15 +140,10 @@ inline bool sexp_get_verbatim_buffered(sexp_input *input, orvik_buffer *string) 
   const uint8_t *p = sexp_scan_verbatim(input->c, w.begin, w.end, &length);
   // The byte after the string must be there too.
   if (!p || static_cast<size_t>(w.end - p) == length || !sexp_string_room(string, length)) return false;
-  if (length <= 16 && string->alloc >= 16 && w.end - p >= 16)
-    std::memcpy(string->contents, p, 16);
-  else if (length)
-    std::memcpy(string->contents, p, length);
+  sexp_copy_short(string->contents, string->alloc, p, static_cast<size_t>(w.end - p), length);
   string->size = length;
   input->token = SEXP_STRING;
-  input->ctype = SEXP_NORMAL_CHAR;
-  input->c = p[length];
-  sexp_input_take(input, p + length + 1 - w.begin);
+  sexp_input_take_through(input, p + length);
   return true;
 }
 

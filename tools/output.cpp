@@ -15,22 +15,11 @@
 // Copies n bytes into the stream's buffer when they fit in the room it has
 // left, as n putc calls would; returns false, having written nothing, when
 // they do not fit (a line-buffered or unbuffered stream has no room).
-// `readable` bytes may be read at data (at least n): a short run is copied
-// as 16 bytes at once when that many may be read and the room holds them;
-// the bytes past the run land beyond the write position, where the next
-// write covers them, so only the run's own bytes are ever written out.
+// `readable` bytes may be read at data (at least n; sexp_copy_short).
 static inline bool put_buffered(FILE *f, const uint8_t *data, size_t n, size_t readable) {
   stdio_write_window room = stdio_writable(f);
   if (room.size < n) return false;
-  uint8_t *p = room.begin;
-  if (n <= 16 && readable >= 16 && room.size >= 16) {
-    std::memcpy(p, data, 16);
-  } else if (n <= 16) {
-    // Most runs are a few bytes: a loop costs less than the call.
-    for (size_t i = 0; i < n; i++) p[i] = data[i];
-  } else {
-    std::memcpy(p, data, n);
-  }
+  sexp_copy_short(room.begin, room.size, data, readable, n);
   stdio_write_commit(f, n);
   return true;
 }
@@ -217,6 +206,12 @@ void sexp_put_data(sexp_output *output, uint32_t length, const uint8_t *data) {
   }
 }
 
+void sexp_put_lines(sexp_output *output, uint32_t length, const uint8_t *data, uint32_t line_start) {
+  assert(!output->coding && !output->hash && line_start <= length);
+  put_raw_run(output, data, length);
+  output->pos = length - line_start;
+}
+
 void sexp_put_newline(sexp_output *output, uint32_t indent) {
   if (output->soft_newline) {
     output->soft_newline = 0;
@@ -266,8 +261,8 @@ void sexp_put_code_end(sexp_output *output) {
 // sexp_put_char each.
 void sexp_put_length(sexp_output *output, uint32_t length) {
   uint8_t digits[10];
-  uint8_t *begin = sexp_format_length(length, digits + sizeof digits);
-  sexp_put_data(output, static_cast<uint32_t>(digits + sizeof digits - begin), begin);
+  const uint8_t *end = sexp_format_length(length, digits);
+  sexp_put_data(output, static_cast<uint32_t>(end - digits), digits);
 }
 
 void sexp_put_digest(sexp_output *output) {
@@ -345,16 +340,6 @@ static inline void put_bytes(sexp_output *output, const uint8_t *data, size_t le
   if (!put_plain(output, data, length, readable)) sexp_put_data(output, static_cast<uint32_t>(length), data);
 }
 
-// Decimal digits of length, 1 to 10.
-static inline size_t length_digits(uint32_t length) {
-  size_t n = 1;
-  while (length >= 10) {
-    length /= 10;
-    n++;
-  }
-  return n;
-}
-
 // The canonical fast path for a string of 1 to 16 bytes whose buffer holds
 // at least 16: the length, the colon and 16 bytes copied at once into the
 // stream's buffer; the bytes past the string land beyond the write
@@ -366,16 +351,9 @@ static inline bool put_canonical_short(sexp_output *output, const orvik_buffer *
   if (output->coding || output->hash || size - 1 >= 16 || string->alloc < 16) return false;
   uint8_t *p;
   if (!stdio_write_reserve(output->f, 3 + 16, &p)) return false;
-  uint8_t *colon = p + 1;
-  if (size < 10) {
-    p[0] = static_cast<uint8_t>('0' + size);
-  } else {
-    p[0] = '1';
-    p[1] = static_cast<uint8_t>('0' + size - 10);
-    colon = p + 2;
-  }
+  uint8_t *colon = sexp_format_length(size, p);
   *colon = ':';
-  std::memcpy(colon + 1, string->contents, 16);
+  sexp_copy_short(colon + 1, p + 3 + 16 - (colon + 1), string->contents, string->alloc, size);
   stream_commit(output, colon + 1 + size - p);
   return true;
 }
@@ -385,16 +363,15 @@ static inline bool put_canonical_short(sexp_output *output, const orvik_buffer *
 // its prefix in one run.
 [[gnu::noinline]] static void put_verbatim_routed(sexp_output *output, const uint8_t *s, uint32_t size) {
   uint8_t text[11 + 16];
-  uint8_t *colon = text + 10;
-  uint8_t *begin = sexp_format_length(size, colon);
+  uint8_t *colon = sexp_format_length(size, text);
   *colon = ':';
-  const size_t prefix = colon + 1 - begin;
+  const size_t prefix = colon + 1 - text;
   if (size <= 16) {
-    for (uint32_t i = 0; i < size; i++) colon[1 + i] = s[i];
-    put_bytes(output, begin, prefix + size, text + sizeof text - begin);
+    sexp_copy_short(colon + 1, text + sizeof text - (colon + 1), s, size, size);
+    put_bytes(output, text, prefix + size, sizeof text);
     return;
   }
-  sexp_put_data(output, static_cast<uint32_t>(prefix), begin);
+  sexp_put_data(output, static_cast<uint32_t>(prefix), text);
   sexp_put_data(output, size, s);
 }
 
@@ -406,18 +383,15 @@ static inline bool put_canonical_short(sexp_output *output, const orvik_buffer *
   const uint32_t size = static_cast<uint32_t>(string->size);
   // A short string is copied as 16 bytes at once, as in the fast path.
   const bool short16 = size <= 16 && string->alloc >= 16;
+  const size_t reserved = short16 ? 3 + 16 : size_t{size} + 11;
   uint8_t *p;
-  if (output->coding || !plain_reserve(output, short16 ? 3 + 16 : size_t{size} + 11, &p)) {
+  if (output->coding || !plain_reserve(output, reserved, &p)) {
     put_verbatim_routed(output, s, size);
     return;
   }
-  uint8_t *colon = p + length_digits(size);
-  sexp_format_length(size, colon);
+  uint8_t *colon = sexp_format_length(size, p);
   *colon = ':';
-  if (short16)
-    std::memcpy(colon + 1, s, 16);
-  else if (size)
-    std::memcpy(colon + 1, s, size);
+  sexp_copy_short(colon + 1, p + reserved - (colon + 1), s, string->alloc, size);
   plain_commit(output, colon + 1 + size - p);
 }
 

@@ -5,6 +5,7 @@
 #define TOOLS_OUTPUT_HPP
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -14,6 +15,7 @@
 #include "orvik/base64.hpp"
 #include "orvik/buffer.hpp"
 #include "orvik/hash.hpp"
+#include "short_copy.hpp"
 #include "stdio_window.hpp"
 
 struct sexp_output {
@@ -59,6 +61,12 @@ inline void sexp_put_plain_char(sexp_output *output, uint8_t c) {
 }
 // sexp_put_char on each byte in order.
 void sexp_put_data(sexp_output *output, uint32_t length, const uint8_t *data);
+// Text laid out in lines by the caller, with no region open and no hash
+// set: the bytes as sexp_put_data writes them, after which the column is
+// that of the last line, which begins at data[line_start] (after its line
+// feed), as if each line feed and its indentation had been a
+// sexp_put_newline.
+void sexp_put_lines(sexp_output *output, uint32_t length, const uint8_t *data, uint32_t line_start);
 // A line break and the indentation of most lines, for one copy; the
 // spaces alone serve deeper indentation a run at a time.
 inline constexpr std::array<uint8_t, 80> sexp_newline_spaces = [] {
@@ -82,16 +90,31 @@ void sexp_put_code_end(sexp_output *output);
 // since the start or the previous digest. A hash must be set.
 void sexp_put_digest(sexp_output *output);
 
-// The decimal digits of a string's length, most significant first, without
-// leading zeros ("0" for zero), end at `end`; returns where they begin (1
-// to 10 digits before end).
-inline uint8_t *sexp_format_length(uint32_t length, uint8_t *end) {
+// The number of decimal digits of length, 1 to 10.
+inline size_t sexp_length_digits(uint32_t length) {
+  size_t n = 1;
+  while (length >= 10) {
+    length /= 10;
+    n++;
+  }
+  return n;
+}
+
+// Writes the decimal digits of a string's length at `at`, most significant
+// first, without leading zeros ("0" for zero); returns the byte after them.
+// There must be room for 10. The lengths of short strings take a branch.
+inline uint8_t *sexp_format_length(uint32_t length, uint8_t *at) {
+  if (length < 10) {
+    at[0] = static_cast<uint8_t>('0' + length);
+    return at + 1;
+  }
+  uint8_t *const end = at + (length < 100 ? 2 : sexp_length_digits(length));
   uint8_t *p = end;
   do {
     *--p = static_cast<uint8_t>('0' + length % 10);
     length /= 10;
   } while (length);
-  return p;
+  return end;
 }
 
 // The forms of a string in the advanced syntax, and the rule that chooses

@@ -4,6 +4,7 @@
 #ifndef TOOLS_PARSE_HPP
 #define TOOLS_PARSE_HPP
 
+#include <cassert>
 #include <cstdint>
 
 #include "input.hpp"
@@ -31,6 +32,14 @@ void sexp_parse_init(sexp_parser *parser, sexp_input *input, sexp_mode mode);
 // or SEXP_EOF.
 void sexp_parse(sexp_parser *parser, sexp_compound_token *token);
 
+// After a run of elements taken from the input's window without
+// sexp_parse (run_cursor.hpp): the level that the lists it opened and
+// closed leave, which stays above the open region's.
+inline void sexp_parse_set_level(sexp_parser *parser, uint32_t level) {
+  assert(level >= 1 && level > parser->transport);
+  parser->level = level;
+}
+
 // sexp_parse for the commonest elements outside a transport region: a list
 // start or end, or a verbatim string, that the input's window holds whole
 // with the byte after it, read exactly as sexp_parse reads them but in
@@ -52,14 +61,13 @@ inline bool sexp_parse_buffered(sexp_parser *parser, sexp_compound_token *token)
   }
   const stdio_read_window w = sexp_input_window(input);
   if (w.begin == w.end) return false;
-  input->c = *w.begin;
-  sexp_input_take(input, 1);
+  sexp_input_take_through(input, w.begin);
   if (c == '(') {
     parser->level++;
-    input->token = token->type = SEXP_LIST_START;
+    token->type = SEXP_LIST_START;
   } else {
     parser->level--;
-    input->token = token->type = SEXP_LIST_END;
+    token->type = SEXP_LIST_END;
   }
   return true;
 }

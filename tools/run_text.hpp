@@ -1,43 +1,57 @@
 // The text of a run of elements (canonical_run.hpp, advanced_run.hpp),
-// collected in a stage of its own and handed to the writer with
-// sexp_put_data a stage-full at a time and at the end, so that it reaches
-// the stream, a region's encoder or the hash exactly as one sexp_put_char a
-// byte would, whatever the stream's buffering.
+// collected in a stage of its own and handed to the writer a stage-full at
+// a time and at the end, so that it reaches the stream, a region's encoder
+// or the hash exactly as one sexp_put_char a byte would, whatever the
+// stream's buffering; the writer sets its column from what it is handed.
 #ifndef TOOLS_RUN_TEXT_HPP
 #define TOOLS_RUN_TEXT_HPP
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "output.hpp"
+#include "short_copy.hpp"
 
-// Every span put here lies in the input's window, which ends at
-// `readable`: a short one is copied as 16 bytes at once where the window
-// and the stage both have them, the bytes past it landing where the next
-// piece goes.
 struct run_text {
   sexp_output *output;
-  const uint8_t *readable;
   size_t size;
+  // Where the line after the last line break in the stage begins, or
+  // no_break.
+  size_t line_start;
   uint8_t bytes[8192];  // left uninitialised: only bytes[0, size) are read
 
-  run_text(sexp_output *o, const uint8_t *end) : output(o), readable(end), size(0) {}
+  static constexpr size_t no_break = SIZE_MAX;
 
-  void flush() {
-    sexp_put_data(output, static_cast<uint32_t>(size), bytes);
+  explicit run_text(sexp_output *o) : output(o), size(0), line_start(no_break) {}
+
+  [[gnu::noinline]] void flush() {
+    if (line_start == no_break)
+      sexp_put_data(output, static_cast<uint32_t>(size), bytes);
+    else
+      sexp_put_lines(output, static_cast<uint32_t>(size), bytes, static_cast<uint32_t>(line_start));
     size = 0;
+    line_start = no_break;
   }
-  void put(uint8_t c) {
+  // The writer's column after the text so far, counted as it counts it.
+  [[gnu::always_inline]] uint32_t column() const {
+    return line_start == no_break ? output->pos + static_cast<uint32_t>(size)
+                                  : static_cast<uint32_t>(size - line_start);
+  }
+  // Room for n bytes (at most the stage's size) at the stage's end; what
+  // is stored there is taken with commit.
+  [[gnu::always_inline]] uint8_t *room(size_t n) {
+    if (sizeof bytes - size < n) flush();
+    return bytes + size;
+  }
+  size_t room_after(const uint8_t *at) const { return static_cast<size_t>(bytes + sizeof bytes - at); }
+  void commit(const uint8_t *end) { size = static_cast<size_t>(end - bytes); }
+
+  [[gnu::always_inline]] void put(uint8_t c) {
     if (size == sizeof bytes) flush();
     bytes[size++] = c;
   }
-  void put(const uint8_t *data, size_t n) {
-    if (n <= 16 && readable - data >= 16 && sizeof bytes - size >= 16) {
-      std::memcpy(bytes + size, data, 16);
-      size += n;
-      return;
-    }
+  // The n bytes at data, of which `readable` may be read (sexp_copy_short).
+  [[gnu::always_inline]] void put(const uint8_t *data, size_t n, size_t readable) {
     if (n > sizeof bytes - size) {
       flush();
       if (n > sizeof bytes) {
@@ -45,22 +59,28 @@ struct run_text {
         return;
       }
     }
-    std::memcpy(bytes + size, data, n);
+    sexp_copy_short(bytes + size, sizeof bytes - size, data, readable, n);
     size += n;
   }
-  // A line feed and indent spaces: copied at once from
-  // sexp_newline_spaces when they are among its bytes.
-  void put_newline(size_t indent) {
-    constexpr size_t copied = sexp_newline_spaces.size();
-    if (indent < copied && sizeof bytes - size >= copied) {
-      std::memcpy(bytes + size, sexp_newline_spaces.data(), copied);
+  // A line feed and indent spaces, copied from sexp_newline_spaces.
+  [[gnu::always_inline]] void put_newline(size_t indent) {
+    if (indent < sexp_newline_spaces.size()) {
+      uint8_t *p = room(1 + indent);
+      sexp_copy_short(p, room_after(p), sexp_newline_spaces.data(), sexp_newline_spaces.size(), 1 + indent);
+      line_start = size + 1;
       size += 1 + indent;
       return;
     }
+    put_deep_newline(indent);
+  }
+  // put_newline beyond the spaces that one copy holds.
+  [[gnu::noinline]] void put_deep_newline(size_t indent) {
+    constexpr size_t spaces = sexp_newline_spaces.size() - 1;
     put('\n');
+    line_start = size;
     for (size_t left = indent; left > 0;) {
-      const size_t take = left < copied - 1 ? left : copied - 1;
-      put(sexp_newline_spaces.data() + 1, take);
+      const size_t take = left < spaces ? left : spaces;
+      put(sexp_newline_spaces.data() + 1, take, spaces);
       left -= take;
     }
   }

@@ -16,6 +16,7 @@
 #include "advanced_run.hpp"
 #include "canonical_run.hpp"
 #include "input.hpp"
+#include "layout.hpp"
 #include "misc.hpp"
 #include "orvik/base64.hpp"
 #include "orvik/buffer.hpp"
@@ -168,26 +169,6 @@ static void parse_options(conv_options *o, int argc, char **argv) {
   }
 }
 
-void conv_stack_init(conv_stack *stack) {
-  stack->frames = nullptr;
-  stack->alloc = 0;
-  stack->size = 0;
-}
-
-void conv_stack_clear(conv_stack *stack) {
-  std::free(stack->frames);
-  conv_stack_init(stack);
-}
-
-static void conv_stack_push(conv_stack *stack, uint32_t indent) {
-  if (stack->size == stack->alloc) {
-    size_t grown = stack->alloc ? 2 * stack->alloc : 64;
-    stack->frames = static_cast<conv_frame *>(orvik_xrealloc(nullptr, stack->frames, grown * sizeof(conv_frame)));
-    stack->alloc = grown;
-  }
-  stack->frames[stack->size++] = {indent, 0};
-}
-
 // Writes one element that is not a list, or the "(" that opens one.
 static void put_element_start(sexp_compound_token *token, sexp_output *output, sexp_mode mode_out,
                               uint32_t indent) {
@@ -222,6 +203,14 @@ static void put_element_start(sexp_compound_token *token, sexp_output *output, s
   }
 }
 
+// The layout's separators (layout.hpp), written element by element.
+struct output_layout {
+  sexp_output *output;
+  uint32_t column() const { return output->pos; }
+  void space() { sexp_put_plain_char(output, ' '); }
+  void newline(uint32_t indent) { sexp_put_newline(output, indent); }
+};
+
 // Converts the item in one loop rather than by recursion over its lists, so
 // nesting costs no machine stack: the canonical form needs only the number
 // of open lists, the advanced layout one conv_frame per open list, kept in
@@ -241,7 +230,7 @@ static void convert_item(conv_stack *stack, sexp_parser *parser, sexp_compound_t
   }
 
   const bool advanced = mode_out == SEXP_ADVANCED;
-  stack->size = 0;
+  conv_stack_empty(stack);
   uint64_t depth = 0;  // open lists of this item
   for (;;) {
     put_element_start(token, output, mode_out, indent);
@@ -265,29 +254,11 @@ static void convert_item(conv_stack *stack, sexp_parser *parser, sexp_compound_t
       if (token->type != SEXP_LIST_END) break;
       sexp_put_plain_char(output, ')');
       depth--;
-      if (advanced) stack->size--;
+      if (advanced) conv_stack_pop(stack);
     }
     if (advanced) {
-      conv_frame &list = stack->frames[stack->size - 1];
-      if (list.item == 0 && token->type == SEXP_COMMENT) {
-        // A leading comment fixes the indentation just after the "(" and
-        // makes the next element a third one, on a line of its own.
-        list.indent = output->pos;
-        list.item = 2;
-      } else {
-        switch (conv_frame_place(&list)) {
-          case SEPARATOR_NONE:
-            break;
-          case SEPARATOR_SPACE:
-            sexp_put_plain_char(output, ' ');
-            list.indent = output->pos;
-            break;
-          case SEPARATOR_NEWLINE:
-            sexp_put_newline(output, list.indent);
-            break;
-        }
-      }
-      indent = list.indent;
+      output_layout writer{output};
+      indent = conv_stack_place(stack, writer, token->type == SEXP_COMMENT);
     }
   }
 }

@@ -16,6 +16,7 @@
 #include <cstdio>
 
 #include "input.hpp"
+#include "layout.hpp"
 #include "misc.hpp"
 #include "orvik/hash.hpp"
 #include "output.hpp"
@@ -30,35 +31,6 @@ struct conv_options {
   uint32_t width;  // line width for encoded text; 0: no limit
   const orvik_hash *hash;  // set: write digests instead of expressions
 };
-
-// What the advanced layout keeps for one open list: the column its later
-// elements are indented to, and how many elements it has placed, counted up
-// to 2 (the layout tells only the first, the second and the rest apart).
-struct conv_frame {
-  uint32_t indent;
-  uint32_t item;
-};
-
-// A growable stack of conv_frame, one per open list.
-struct conv_stack {
-  conv_frame *frames;
-  size_t alloc;
-  size_t size;
-};
-
-void conv_stack_init(conv_stack *stack);
-void conv_stack_clear(conv_stack *stack);
-
-// What the layout writes before an element of a list other than a leading
-// comment: nothing before the first, a space before the second (whose
-// column the later elements are indented to), a line break to that column
-// before each later one. Counts the element.
-enum conv_separator { SEPARATOR_NONE, SEPARATOR_SPACE, SEPARATOR_NEWLINE };
-
-inline conv_separator conv_frame_place(conv_frame *list) {
-  if (list->item >= 2) return SEPARATOR_NEWLINE;
-  return list->item++ == 0 ? SEPARATOR_NONE : SEPARATOR_SPACE;
-}
 
 // The records of one run.
 struct conv_run {
