@@ -40,9 +40,19 @@ enum : uint8_t {
   BYTE_ESCAPED = 16,       // written with a backslash in the quoted form
 };
 
-// The class bits of every byte value; complete before any dynamic
-// initialisation that could use it runs.
-extern const std::array<uint8_t, 256> sexp_byte_class;
+// The class bits of every byte value, built from sexp_token_chars at
+// compile time: a constant, complete before anything runs.
+inline constexpr std::array<uint8_t, 256> sexp_byte_class = [] {
+  std::array<uint8_t, 256> t{};
+  for (unsigned c = 0; c < 256; c++) {
+    if (!(c < 128 && sexp_token_chars[c])) t[c] |= BYTE_NOT_TOKEN;
+    if (sexp_is_white(c)) t[c] |= BYTE_WHITE;
+    if (c == '"' || c == '\\') t[c] |= BYTE_QUOTE_SPECIAL;
+    if (c >= 0x7f || (c < 0x20 && !sexp_escape_names[c])) t[c] |= BYTE_NOT_QUOTABLE;
+    if (c < 0x20 || c == '"' || c == '\\') t[c] |= BYTE_ESCAPED;
+  }
+  return t;
+}();
 
 #ifdef __SSE2__
 #include <emmintrin.h>

@@ -11,19 +11,9 @@ static_assert(SEXP_STRING == 0 && SEXP_DISPLAY == 1 && SEXP_COMMENT == 2 && SEXP
               SEXP_LIST_END == 4 && SEXP_EOF == 5 && SEXP_DISPLAY_START == 6 &&
               SEXP_DISPLAY_END == 7 && SEXP_TRANSPORT_START == 8 && SEXP_CODING_END == 9);
 
-static constexpr std::array<uint8_t, 128> make_token_chars() {
-  std::array<uint8_t, 128> t{};
-  for (int c = 0; c < 128; c++)
-    t[c] = c == '*' || c == '+' || (c >= '-' && c <= ':') || c == '=' || (c >= 'A' && c <= 'Z') ||
-           c == '_' || (c >= 'a' && c <= 'z');
-  return t;
-}
-
-constexpr std::array<uint8_t, 128> sexp_token_chars = make_token_chars();
-
 static constexpr int count_token_chars() {
   int n = 0;
-  for (uint8_t v : make_token_chars()) n += v;
+  for (uint8_t v : sexp_token_chars) n += v;
   return n;
 }
 static_assert(count_token_chars() == 70);

@@ -34,7 +34,13 @@ inline constexpr char msg_unmatched_end_of_list[] = "Unmatched end of list.\n";
 inline constexpr char msg_write_failed[] = "Write failed: %s\n";
 
 // 1 for the 70 characters allowed in a bare token, indexed by codes 0 to 127.
-extern const std::array<uint8_t, 128> sexp_token_chars;
+inline constexpr std::array<uint8_t, 128> sexp_token_chars = [] {
+  std::array<uint8_t, 128> t{};
+  for (int c = 0; c < 128; c++)
+    t[c] = c == '*' || c == '+' || (c >= '-' && c <= ':') || c == '=' || (c >= 'A' && c <= 'Z') ||
+           c == '_' || (c >= 'a' && c <= 'z');
+  return t;
+}();
 
 // True when c is below 128 and marked in sexp_token_chars.
 inline bool sexp_is_token_char(uint8_t c) { return c < 128 && sexp_token_chars[c]; }
