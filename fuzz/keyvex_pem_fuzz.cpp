@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "fuzz_exit.hpp"
-#include "keyvex.hpp"
+#include "keyvex/keyvex.hpp"
 #include "orvik/buffer.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 // the input ends or fails, at every place relative to the edge of the
 // stream's buffer. Both must give the same output, the same diagnostic and
 // leave the same input unread (for --once).
-#include "trevex.hpp"
+#include "trevex/trevex.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,6 @@
 // which flushes what standard output still holds.
 #include <cstdlib>
 
-#include "misc.hpp"
+#include "common/misc.hpp"
 
 void tool_exit(int status) { std::exit(status); }

@@ -1,5 +1,5 @@
 // The character writer and the string writer; contracts in output.hpp.
-#include "output.hpp"
+#include "sexp/output.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "orvik/base16.hpp"
-#include "output_internal.hpp"
-#include "stdio_window.hpp"
-#include "byte_class.hpp"
+#include "sexp/output_internal.hpp"
+#include "sexp/stdio_window.hpp"
+#include "sexp/byte_class.hpp"
 
 // Copies n bytes into the stream's buffer when they fit in the room it has
 // left, as n putc calls would; returns false, having written nothing, when

@@ -1,5 +1,5 @@
 // The S-expression parser; contracts in parse.hpp.
-#include "parse.hpp"
+#include "sexp/parse.hpp"
 
 #include <cassert>
 #include <cstdint>

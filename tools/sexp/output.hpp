@@ -9,14 +9,14 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "byte_class.hpp"
-#include "misc.hpp"
+#include "sexp/byte_class.hpp"
+#include "common/misc.hpp"
 #include "orvik/armor.hpp"
 #include "orvik/base64.hpp"
 #include "orvik/buffer.hpp"
 #include "orvik/hash.hpp"
-#include "short_copy.hpp"
-#include "stdio_window.hpp"
+#include "sexp/short_copy.hpp"
+#include "sexp/stdio_window.hpp"
 
 struct sexp_output {
   FILE *f;

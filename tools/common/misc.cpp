@@ -1,5 +1,5 @@
 // Diagnostics, checked allocation and token characters; contracts in misc.hpp.
-#include "misc.hpp"
+#include "common/misc.hpp"
 
 #include <cstdarg>
 #include <cstdio>

@@ -10,7 +10,7 @@
 //
 // The program's main, in keyvex_main.cpp, only calls keyvex_main; the
 // steps that the tests and the fuzz targets call are declared in keyvex.hpp.
-#include "keyvex.hpp"
+#include "keyvex/keyvex.hpp"
 
 #include <getopt.h>
 
@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "misc.hpp"
+#include "common/misc.hpp"
 #include "orvik/base64.hpp"
 #include "tarsel/asn1.hpp"
 #include "tarsel/der_key.hpp"

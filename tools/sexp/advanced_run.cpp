@@ -1,11 +1,11 @@
 // Advanced runs; contract in advanced_run.hpp.
-#include "advanced_run.hpp"
+#include "sexp/advanced_run.hpp"
 
 #include <cstring>
 
-#include "byte_class.hpp"
-#include "run_cursor.hpp"
-#include "run_text.hpp"
+#include "sexp/byte_class.hpp"
+#include "sexp/run_cursor.hpp"
+#include "sexp/run_text.hpp"
 
 namespace {
 

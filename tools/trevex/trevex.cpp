@@ -13,17 +13,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "advanced_run.hpp"
-#include "canonical_run.hpp"
-#include "input.hpp"
-#include "layout.hpp"
-#include "misc.hpp"
+#include "sexp/advanced_run.hpp"
+#include "sexp/canonical_run.hpp"
+#include "sexp/input.hpp"
+#include "sexp/layout.hpp"
+#include "common/misc.hpp"
 #include "orvik/base64.hpp"
 #include "orvik/buffer.hpp"
 #include "orvik/hash.hpp"
-#include "output.hpp"
-#include "parse.hpp"
-#include "trevex.hpp"
+#include "sexp/output.hpp"
+#include "sexp/parse.hpp"
+#include "trevex/trevex.hpp"
 
 #ifndef ORVIK_BUG_ADDRESS
 #define ORVIK_BUG_ADDRESS "bugs@orvik.invalid"

@@ -11,10 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "byte_class.hpp"
-#include "input.hpp"
+#include "sexp/byte_class.hpp"
+#include "sexp/input.hpp"
 #include "orvik/buffer.hpp"
-#include "parse.hpp"
+#include "sexp/parse.hpp"
 
 // How a string was written where a run reads it.
 enum run_syntax : uint8_t { RUN_VERBATIM, RUN_QUOTED, RUN_TOKEN };

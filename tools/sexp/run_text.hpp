@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "output.hpp"
-#include "short_copy.hpp"
+#include "sexp/output.hpp"
+#include "sexp/short_copy.hpp"
 
 struct run_text {
   sexp_output *output;

@@ -15,12 +15,12 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "input.hpp"
-#include "layout.hpp"
-#include "misc.hpp"
+#include "sexp/input.hpp"
+#include "sexp/layout.hpp"
+#include "common/misc.hpp"
 #include "orvik/hash.hpp"
-#include "output.hpp"
-#include "parse.hpp"
+#include "sexp/output.hpp"
+#include "sexp/parse.hpp"
 
 // The result of the command line.
 struct conv_options {

@@ -1,12 +1,12 @@
 // Canonical runs; contract in canonical_run.hpp.
-#include "canonical_run.hpp"
+#include "sexp/canonical_run.hpp"
 
 #include <cstring>
 
-#include "byte_class.hpp"
-#include "input.hpp"
-#include "run_cursor.hpp"
-#include "run_text.hpp"
+#include "sexp/byte_class.hpp"
+#include "sexp/input.hpp"
+#include "sexp/run_cursor.hpp"
+#include "sexp/run_text.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The layout's frame stack; contract in layout.hpp.
-#include "layout.hpp"
+#include "sexp/layout.hpp"
 
 #include <cstdlib>
 

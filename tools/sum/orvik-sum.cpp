@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "misc.hpp"
+#include "common/misc.hpp"
 #include "orvik/base16.hpp"
 #include "orvik/buffer.hpp"
 #include "orvik/hash.hpp"

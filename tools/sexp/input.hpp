@@ -10,14 +10,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "byte_class.hpp"
-#include "misc.hpp"
+#include "sexp/byte_class.hpp"
+#include "common/misc.hpp"
 #include "orvik/armor.hpp"
 #include "orvik/base16.hpp"
 #include "orvik/base64.hpp"
 #include "orvik/buffer.hpp"
-#include "short_copy.hpp"
-#include "stdio_window.hpp"
+#include "sexp/short_copy.hpp"
+#include "sexp/stdio_window.hpp"
 
 enum sexp_char_type {
   SEXP_NORMAL_CHAR = 0,  // c holds a raw byte, or a decoded one inside a region

@@ -11,7 +11,7 @@
 #include <array>
 #include <cstdint>
 
-#include "misc.hpp"
+#include "common/misc.hpp"
 
 // The letter after the backslash for the control codes 0 to 31 that have
 // one in the quoted form; 0 for the others.

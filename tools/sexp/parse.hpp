@@ -7,8 +7,8 @@
 #include <cassert>
 #include <cstdint>
 
-#include "input.hpp"
-#include "misc.hpp"
+#include "sexp/input.hpp"
+#include "common/misc.hpp"
 #include "orvik/buffer.hpp"
 
 struct sexp_compound_token {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "input.hpp"
-#include "misc.hpp"
+#include "sexp/input.hpp"
+#include "common/misc.hpp"
 #include "orvik/armor.hpp"
 #include "orvik/buffer.hpp"
 

@@ -14,10 +14,10 @@
 
 #include <cstdint>
 
-#include "input.hpp"
-#include "output.hpp"
-#include "parse.hpp"
-#include "layout.hpp"
+#include "sexp/input.hpp"
+#include "sexp/output.hpp"
+#include "sexp/parse.hpp"
+#include "sexp/layout.hpp"
 
 // Inside an item written in the advanced syntax, with *depth (at least 1)
 // lists open whose frames are on stack, and *indent the layout's current

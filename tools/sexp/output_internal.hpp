@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "output.hpp"
+#include "sexp/output.hpp"
 
 // Writes the decimal digits of length, without leading zeros ("0" for
 // zero), each through sexp_put_char.

@@ -1,5 +1,5 @@
 // The stream layer's run writer; contract in stdio_window.hpp.
-#include "stdio_window.hpp"
+#include "sexp/stdio_window.hpp"
 
 #if STDIO_WINDOW_KNOWN
 #include <stdio_ext.h>

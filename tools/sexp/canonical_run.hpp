@@ -14,10 +14,10 @@
 
 #include <cstdint>
 
-#include "input.hpp"
-#include "output.hpp"
-#include "parse.hpp"
-#include "stdio_window.hpp"
+#include "sexp/input.hpp"
+#include "sexp/output.hpp"
+#include "sexp/parse.hpp"
+#include "sexp/stdio_window.hpp"
 
 // Inside an item with *depth (at least 1) lists open, takes from the
 // current character on the longest run of such elements that the window

@@ -1,6 +1,6 @@
 // The character layer and the token reader; contracts in input.hpp and
 // input_internal.hpp.
-#include "input.hpp"
+#include "sexp/input.hpp"
 
 #include <algorithm>
 #include <array>
@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "input_internal.hpp"
-#include "stdio_window.hpp"
-#include "byte_class.hpp"
+#include "sexp/input_internal.hpp"
+#include "sexp/stdio_window.hpp"
+#include "sexp/byte_class.hpp"
 
 static_assert(SEXP_NORMAL_CHAR == 0 && SEXP_EOF_CHAR == 1 && SEXP_END_CHAR == 2);
 
