@@ -9,27 +9,40 @@
 
 namespace {
 
-// The form the advanced syntax writes a string in, where a run writes it:
-// as it stands (a bare token) or between quotes without escapes.
-// False for the other forms, which the run stops before. The bytes of a
-// verbatim or quoted string are classified; a bare token stays one.
-[[gnu::always_inline]] inline bool plain_form(const run_string &s, const uint8_t *end, const sexp_output *output,
-                                              bool *quoted) {
-  *quoted = false;
-  if (s.syntax == RUN_TOKEN) return true;
-  const uint8_t bits = sexp_string_class(s.span, s.span_size, end - s.span);
-  const sexp_advanced_form form = sexp_choose_advanced_form(bits, output->prefer_hex);
-  if (form == SEXP_FORM_TOKEN) return true;
-  *quoted = true;
-  return form == SEXP_FORM_QUOTED && !(bits & BYTE_ESCAPED);
+// How a run writes a string: as it stands (a bare token), between quotes
+// without escapes, both straight into the stage, or through the writer's
+// own string output (an encoded form, or quoted with escapes).
+enum plain_form : uint8_t { PLAIN_TOKEN, PLAIN_QUOTED, PLAIN_WRITER };
+
+// The form of a string; a bare token stays one, the bytes of any other
+// string are classified.
+[[gnu::always_inline]] inline plain_form form_of(const run_string &s, const uint8_t *end,
+                                               const sexp_output *output) {
+  if (s.syntax == RUN_TOKEN) return PLAIN_TOKEN;
+  const uint8_t bits = sexp_string_class(s.span, s.span_size, s.readable(end));
+  switch (sexp_choose_advanced_form(bits, output->prefer_hex)) {
+    case SEXP_FORM_TOKEN:
+      return PLAIN_TOKEN;
+    case SEXP_FORM_QUOTED:
+      return bits & BYTE_ESCAPED ? PLAIN_WRITER : PLAIN_QUOTED;
+    default:
+      return PLAIN_WRITER;
+  }
 }
 
-// Writes the string as it stands, or between quotes. One of up to 32
-// bytes in one span is formatted straight into the stage without a branch
-// on its form: the quote stored after a token lands beyond its end, where
-// the next piece goes.
-[[gnu::always_inline]] inline void put_plain(run_text *text, const run_string &s, bool quoted, const uint8_t *end) {
-  const size_t readable = static_cast<size_t>(end - s.span);
+// Writes the string in its form. One of up to 32 bytes in one span goes
+// as it stands or quoted straight into the stage without a branch on the
+// form: the quote stored after a token lands beyond its end, where the
+// next piece goes. The other forms go to the writer after the stage.
+[[gnu::always_inline]] inline void put_string(run_text *text, const run_string &s, const uint8_t *end,
+                                              plain_form form) {
+  const size_t readable = s.readable(end);
+  if (form == PLAIN_WRITER) {
+    text->flush();
+    sexp_put_advanced_form(text->output, s.span, static_cast<uint32_t>(s.span_size), readable);
+    return;
+  }
+  const bool quoted = form == PLAIN_QUOTED;
   if (s.first < 0 && s.span_size <= 32) {
     uint8_t *p = text->room(2 + 32);
     p[0] = '"';
@@ -81,21 +94,17 @@ void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sex
       text.put(')');
       conv_stack_pop(stack);
     } else if (e.kind != RUN_WHITE) {
-      // The element is checked whole before anything of it is written.
-      bool hint_quoted = false, quoted = false;
-      if (e.kind == RUN_DISPLAY && !plain_form(e.hint, end, output, &hint_quoted)) break;
-      if (e.kind != RUN_LIST_START && !plain_form(e.string, end, output, &quoted)) break;
       ind = place(&text, stack, cur.depth);
       if (e.kind == RUN_LIST_START) {
         text.put('(');
         conv_stack_push(stack, ind);
       } else if (e.kind == RUN_DISPLAY) {
         text.put('[');
-        put_plain(&text, e.hint, hint_quoted, end);
+        put_string(&text, e.hint, end, form_of(e.hint, end, output));
         text.put(']');
-        put_plain(&text, e.string, quoted, end);
+        put_string(&text, e.string, end, form_of(e.string, end, output));
       } else {
-        put_plain(&text, e.string, quoted, end);
+        put_string(&text, e.string, end, form_of(e.string, end, output));
       }
     }
     if (!run_take(&cur, e, next_items)) break;

@@ -11,10 +11,9 @@
 namespace {
 
 // The verbatim form of a string: its length, a colon and its bytes, with
-// a string of up to 32 bytes formatted straight into the stage. The window
-// ends at end.
+// a string of up to 32 bytes formatted straight into the stage.
 [[gnu::always_inline]] inline void put_verbatim(run_text *text, const run_string &s, const uint8_t *end) {
-  const size_t readable = static_cast<size_t>(end - s.span);
+  const size_t readable = s.readable(end);
   uint8_t *p = text->room(11 + 1 + 32);
   p = sexp_format_length(static_cast<uint32_t>(s.size()), p);
   *p++ = ':';

@@ -7,8 +7,9 @@
 // converter can check them there and hand their text to the writer in one
 // piece (to the stream, a transport region's encoder or the hash alike),
 // rather than read, parse and write them one token at a time. Where the
-// advanced syntax is read, white space, bare tokens and quoted strings
-// without escapes are converted on the way.
+// advanced syntax is read, white space, bare tokens, quoted strings
+// without escapes and "#...#" and "|...|" strings are converted on the
+// way (run_cursor.hpp).
 #ifndef TOOLS_CANONICAL_RUN_HPP
 #define TOOLS_CANONICAL_RUN_HPP
 
@@ -31,10 +32,11 @@
 // string would grow them, so that everything after the run happens as if
 // sexp_parse and the writer had taken it element by element. Takes nothing
 // where the first element is not such a one (a comment, an escaped quoted
-// string, a coded string, a region's start, the end of the window), or
-// when an element would need a check that only the parser makes (the
-// deepest nesting, the end of a transport region's expression, a buffer
-// that cannot grow). Inside a transport region of the input the window is
+// string, a region's start, the end of the window), or when an element
+// would need a check that only the parser makes (the deepest nesting, the
+// end of a transport region's expression, a buffer that cannot grow,
+// coded text that is invalid or could decode to more than the
+// token's buffer holds). Inside a transport region of the input the window is
 // that of its decoded bytes, and only the canonical syntax is taken.
 void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
                              uint64_t *depth, bool next_items);

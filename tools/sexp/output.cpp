@@ -449,14 +449,11 @@ static inline bool put_short_token(sexp_output *output, const orvik_buffer *stri
          put_plain(output, s, size, string->alloc);
 }
 
-// A string in the form sexp_choose_advanced_form gives it.
-[[gnu::noinline]] static void put_advanced_form(sexp_output *output, const orvik_buffer *string) {
-  const uint8_t *s = string->contents;
-  const uint32_t size = static_cast<uint32_t>(string->size);
-  const uint8_t bits = sexp_string_class(s, size, string->alloc);
+void sexp_put_advanced_form(sexp_output *output, const uint8_t *s, uint32_t size, size_t readable) {
+  const uint8_t bits = sexp_string_class(s, size, readable);
   switch (sexp_choose_advanced_form(bits, output->prefer_hex)) {
     case SEXP_FORM_TOKEN:
-      put_bytes(output, s, size, string->alloc);
+      put_bytes(output, s, size, readable);
       break;
     case SEXP_FORM_QUOTED:
       put_quoted(output, s, size, bits);
@@ -471,7 +468,8 @@ static inline bool put_short_token(sexp_output *output, const orvik_buffer *stri
 }
 
 [[gnu::noinline]] static void put_advanced_string(sexp_output *output, const orvik_buffer *string) {
-  if (!put_short_token(output, string)) put_advanced_form(output, string);
+  if (!put_short_token(output, string))
+    sexp_put_advanced_form(output, string->contents, static_cast<uint32_t>(string->size), string->alloc);
 }
 
 void sexp_put_string(sexp_output *output, sexp_mode mode, const orvik_buffer *string) {

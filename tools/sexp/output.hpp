@@ -133,5 +133,8 @@ inline sexp_advanced_form sexp_choose_advanced_form(uint8_t bits, int prefer_hex
 // Writes one string in the canonical form, or in the advanced syntax as a
 // bare token, a quoted string, or a base16 or base64 string.
 void sexp_put_string(sexp_output *output, sexp_mode mode, const orvik_buffer *string);
+// sexp_put_string in the advanced syntax for the size bytes at s, of
+// which `readable` may be read (at least size; sexp_string_class).
+void sexp_put_advanced_form(sexp_output *output, const uint8_t *s, uint32_t size, size_t readable);
 
 #endif

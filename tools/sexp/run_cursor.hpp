@@ -10,24 +10,58 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "sexp/byte_class.hpp"
 #include "sexp/input.hpp"
+#include "orvik/armor.hpp"
+#include "orvik/base16.hpp"
+#include "orvik/base64.hpp"
 #include "orvik/buffer.hpp"
 #include "sexp/parse.hpp"
 
-// How a string was written where a run reads it.
-enum run_syntax : uint8_t { RUN_VERBATIM, RUN_QUOTED, RUN_TOKEN };
+// How a string was written where a run reads it: verbatim, quoted, as a
+// bare token, or in base16 or base64 between its delimiters.
+enum run_syntax : uint8_t { RUN_VERBATIM, RUN_QUOTED, RUN_TOKEN, RUN_CODED };
 
-// A string's bytes as the window shows them: an optional first byte, held
-// apart because the current character is not in the window, then a span.
+// A string's bytes: an optional first byte, held apart because the current
+// character is not in the window, then a span, which lies in the window
+// or, for a coded string, in the token's buffer that it was decoded into.
 struct run_string {
   int first;  // the first byte, or -1
   const uint8_t *span;
   size_t span_size;
   run_syntax syntax;
   size_t size() const { return (first >= 0) + span_size; }
+  // The bytes that may be read at span (sexp_copy_short), when the window
+  // ends at end: a decoded string's own.
+  size_t readable(const uint8_t *end) const {
+    return syntax == RUN_CODED ? span_size : static_cast<size_t>(end - span);
+  }
 };
+
+// The string "#...#" or "|...|" whose opening delimiter is `delimiter` and
+// whose text goes on at p, when [p, end) holds it whole: decoded into
+// buffer, returns the byte after the closing delimiter, with their number
+// in *size. Null when the text does not end there, is invalid (which the
+// token reader reports), or could decode to more than the buffer holds:
+// the token reader then reads it, growing the buffer as it goes.
+[[gnu::noinline]] inline const uint8_t *run_coded_at(uint8_t delimiter, const uint8_t *p, const uint8_t *end,
+                                                     orvik_buffer *buffer, size_t *size) {
+  const uint8_t *q = static_cast<const uint8_t *>(std::memchr(p, delimiter, static_cast<size_t>(end - p)));
+  if (!q) return nullptr;
+  const orvik_armor *coding = delimiter == '#' ? &orvik_base16 : &orvik_base64;
+  const uint32_t chars = static_cast<uint32_t>(q - p);
+  if (coding->decode_length(chars) > buffer->alloc) return nullptr;
+  sexp_decode_state state;
+  coding->decode_init(&state);
+  uint32_t done = static_cast<uint32_t>(buffer->alloc);
+  if (!coding->decode_update(&state, &done, buffer->contents, chars, p) || !coding->decode_final(&state))
+    return nullptr;
+  if (!sexp_string_room(buffer, done)) return nullptr;
+  *size = done;
+  return q + 1;
+}
 
 // A string element that begins with the byte `first` and goes on at p, up
 // to the end of the window, which begins at `window`: a verbatim string, or
@@ -172,6 +206,13 @@ struct run_cursor {
     e->kind = RUN_DISPLAY;
   } else {
     next = run_string_at(c, p, begin, end, cur->advanced, &cur->token->string, &e->string);
+    if (!next && cur->advanced && (c == '#' || c == '|')) {
+      // A coded string, decoded into the token's buffer.
+      size_t size;
+      orvik_buffer *buffer = &cur->token->string;
+      next = run_coded_at(c, p, end, buffer, &size);
+      e->string = {-1, buffer->contents, size, RUN_CODED};
+    }
     e->kind = RUN_STRING;
   }
   if (!next || next == end) return false;

@@ -1,6 +1,7 @@
 // The text of a run of elements (canonical_run.hpp, advanced_run.hpp),
 // collected in a stage of its own and handed to the writer a stage-full at
-// a time and at the end, so that it reaches the stream, a region's encoder
+// a time, before a string that the writer formats itself, and at the end,
+// so that it reaches the stream, a region's encoder
 // or the hash exactly as one sexp_put_char a byte would, whatever the
 // stream's buffering; the writer sets its column from what it is handed.
 #ifndef TOOLS_RUN_TEXT_HPP
