@@ -37,7 +37,7 @@
 // window), while a soft line break is pending, or when an element needs a
 // check that only the parser makes (the deepest nesting, the end of a
 // transport region's expression, a buffer that cannot grow, coded text
-// that is invalid). Inside a transport region of the input the window is
+// that is invalid or could decode to more than the token's buffer holds). Inside a transport region of the input the window is
 // that of its decoded bytes, and only the canonical syntax is taken.
 void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
                             conv_stack *stack, uint64_t *depth, uint32_t *indent, bool next_items);

@@ -35,9 +35,9 @@
 // string, a region's start, the end of the window), or when an element
 // would need a check that only the parser makes (the deepest nesting, the
 // end of a transport region's expression, a buffer that cannot grow,
-// coded text that is invalid or could decode to more than the
-// token's buffer holds). Inside a transport region of the input the window is
-// that of its decoded bytes, and only the canonical syntax is taken.
+// coded text that is invalid or could decode to more than the token's
+// buffer holds). Inside a transport region of the input the window is that
+// of its decoded bytes, and only the canonical syntax is taken.
 void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
                              uint64_t *depth, bool next_items);
 
