@@ -84,11 +84,14 @@ void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sex
   if (output->coding || output->hash || output->soft_newline || stack->size == 0) return;
   run_cursor cur;
   if (!run_cursor_start(&cur, parser, token, *depth)) return;
+  // One loop for both syntaxes: the advanced layout's work outweighs the
+  // tests of the syntax read.
+  const bool advanced = cur.advanced;
   const uint8_t *const end = cur.window.end;
   run_text text(output);
   uint32_t ind = *indent;
   run_element e{};
-  while (run_next(&cur, &e)) {
+  while (run_next(&cur, &e, advanced)) {
     // White space only separates elements: the layout writes its own.
     if (e.kind == RUN_LIST_END) {
       text.put(')');
@@ -114,3 +117,4 @@ void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sex
   run_commit(&cur, depth);
   *indent = ind;
 }
+

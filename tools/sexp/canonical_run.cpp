@@ -29,10 +29,12 @@ namespace {
 
 }  // namespace
 
-void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
-                             uint64_t *depth, bool next_items) {
-  run_cursor cur;
-  if (!run_cursor_start(&cur, parser, token, *depth)) return;
+namespace {
+
+// The run in one syntax read, a constant here, so that canonical input,
+// whose elements are copied through, gets a loop of its own.
+template <bool advanced>
+[[gnu::always_inline]] inline void copy_run(run_cursor &cur, sexp_output *output, uint64_t *depth, bool next_items) {
   const stdio_read_window w = cur.window;
   run_text text(output);
   // Elements in the canonical syntax are their own canonical text: they
@@ -42,7 +44,7 @@ void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, se
   const uint8_t *copied = nullptr;
   auto write_copied = [&](const uint8_t *upto) __attribute__((always_inline)) {
     if (!copied) {
-      text.put(parser->input->c);
+      text.put(cur.parser->input->c);
       copied = w.begin;
     }
     text.put(copied, upto - copied, w.end - copied);
@@ -56,7 +58,7 @@ void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, se
     copied = e.next;
   };
   run_element e{};
-  while (run_next(&cur, &e)) {
+  while (run_next(&cur, &e, advanced)) {
     switch (e.kind) {
       case RUN_WHITE:
         convert(e);
@@ -86,4 +88,16 @@ void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, se
   if (!copied || cur.taken > copied) write_copied(cur.taken);
   text.flush();
   run_commit(&cur, depth);
+}
+
+}  // namespace
+
+void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
+                             uint64_t *depth, bool next_items) {
+  run_cursor cur;
+  if (!run_cursor_start(&cur, parser, token, *depth)) return;
+  if (cur.advanced)
+    copy_run<true>(cur, output, depth, next_items);
+  else
+    copy_run<false>(cur, output, depth, next_items);
 }

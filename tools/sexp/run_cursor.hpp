@@ -141,7 +141,7 @@ struct run_cursor {
   sexp_parser *parser;
   sexp_compound_token *token;
   stdio_read_window window;
-  bool advanced;          // white space, bare tokens and quoted strings are read too
+  bool advanced;          // the advanced syntax is read: white space, tokens, quoted and coded strings too
   uint64_t depth;         // open lists of the item, after the elements taken
   uint32_t level;         // the parser's level after them
   uint8_t c;              // the first byte of the element at the cursor
@@ -182,14 +182,16 @@ struct run_cursor {
 // nesting, or the list end that completes a transport region's expression
 // (inside an item the level is above 1, so any other list end is matched).
 // Moves nothing: the writer takes the element with run_take.
-[[gnu::always_inline]] inline bool run_next(run_cursor *cur, run_element *e) {
+// `advanced` is cur->advanced, passed apart so that a writer may make it a
+// constant and have a loop of its own for each syntax.
+[[gnu::always_inline]] inline bool run_next(run_cursor *cur, run_element *e, bool advanced) {
   const uint8_t c = cur->c;
   const uint8_t *p = cur->p;
   const uint8_t *const begin = cur->window.begin, *const end = cur->window.end;
   const uint8_t *next;
   e->first = c;
   e->begin = p == begin ? nullptr : p - 1;
-  if (cur->advanced && sexp_is_white(c)) {
+  if (advanced && sexp_is_white(c)) {
     next = p;
     while (next < end && sexp_is_white(*next)) next++;
     e->kind = RUN_WHITE;
@@ -200,13 +202,13 @@ struct run_cursor {
   } else if (c == '[') {
     // A hint and its string with nothing between them.
     const uint8_t *hint_end =
-        p < end ? run_string_at(*p, p + 1, begin, end, cur->advanced, &cur->token->display, &e->hint) : nullptr;
+        p < end ? run_string_at(*p, p + 1, begin, end, advanced, &cur->token->display, &e->hint) : nullptr;
     if (!hint_end || end - hint_end < 2 || hint_end[0] != ']') return false;
-    next = run_string_at(hint_end[1], hint_end + 2, begin, end, cur->advanced, &cur->token->string, &e->string);
+    next = run_string_at(hint_end[1], hint_end + 2, begin, end, advanced, &cur->token->string, &e->string);
     e->kind = RUN_DISPLAY;
   } else {
-    next = run_string_at(c, p, begin, end, cur->advanced, &cur->token->string, &e->string);
-    if (!next && cur->advanced && (c == '#' || c == '|')) {
+    next = run_string_at(c, p, begin, end, advanced, &cur->token->string, &e->string);
+    if (!next && advanced && (c == '#' || c == '|')) {
       // A coded string, decoded into the token's buffer.
       size_t size;
       orvik_buffer *buffer = &cur->token->string;
