@@ -174,14 +174,16 @@ struct run_cursor {
 // Finds the element at the cursor, whole in the window with the byte after
 // it, into *e: "(", ")", "n:" and its bytes, "[n:hint]n:string", and where
 // the advanced syntax is read white space, bare tokens and quoted strings
-// without escapes, also as a hint and its string. Grows the token's buffer
-// for each string as reading it would. False for every other element (a
-// comment, an escaped or encoded string, a region's start, a hint with
-// anything between its parts), one not whole in the window, a buffer that
-// cannot grow, and where the parser has a check to make: the deepest
-// nesting, or the list end that completes a transport region's expression
-// (inside an item the level is above 1, so any other list end is matched).
-// Moves nothing: the writer takes the element with run_take.
+// without escapes, also as a hint and its string, and "#...#" and "|...|"
+// strings (not as a hint or its string; run_coded_at). Grows the token's
+// buffer for each string as reading it would. False for every other
+// element (a comment, an escaped quoted string, a string with a length
+// before its quoted or coded text, a region's start, a hint with anything
+// between its parts), one not whole in the window, a buffer that cannot
+// grow, and where the parser has a check to make: the deepest nesting, or
+// the list end that completes a transport region's expression (inside an
+// item the level is above 1, so any other list end is matched). Moves
+// nothing: the writer takes the element with run_take.
 // `advanced` is cur->advanced, passed apart so that a writer may make it a
 // constant and have a loop of its own for each syntax.
 [[gnu::always_inline]] inline bool run_next(run_cursor *cur, run_element *e, bool advanced) {
@@ -213,7 +215,7 @@ struct run_cursor {
       size_t size;
       orvik_buffer *buffer = &cur->token->string;
       next = run_coded_at(c, p, end, buffer, &size);
-      e->string = {-1, buffer->contents, size, RUN_CODED};
+      if (next) e->string = {-1, buffer->contents, size, RUN_CODED};
     }
     e->kind = RUN_STRING;
   }
