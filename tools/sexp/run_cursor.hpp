@@ -212,10 +212,10 @@ struct run_cursor {
     next = run_string_at(c, p, begin, end, advanced, &cur->token->string, &e->string);
     if (!next && advanced && (c == '#' || c == '|')) {
       // A coded string, decoded into the token's buffer.
-      size_t size;
+      size_t size = 0;
       orvik_buffer *buffer = &cur->token->string;
       next = run_coded_at(c, p, end, buffer, &size);
-      if (next) e->string = {-1, buffer->contents, size, RUN_CODED};
+      e->string = {-1, buffer->contents, size, RUN_CODED};
     }
     e->kind = RUN_STRING;
   }
