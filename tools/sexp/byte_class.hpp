@@ -60,7 +60,7 @@ inline constexpr std::array<uint8_t, 256> sexp_byte_class = [] {
 
 // Bit i set when p[i] is one of the characters of sexp_token_chars, for
 // the 16 bytes at p.
-inline unsigned sexp_token_char_mask16(const uint8_t *p) {
+[[gnu::always_inline]] inline unsigned sexp_token_char_mask16(const uint8_t *p) {
 #ifdef __SSE2__
   const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
   // An unsigned range test is a subtraction and a minimum. The token
@@ -83,7 +83,7 @@ inline unsigned sexp_token_char_mask16(const uint8_t *p) {
 
 // Bit i set when p[i] is a double quote or a backslash (BYTE_QUOTE_SPECIAL),
 // for the 16 bytes at p.
-inline unsigned sexp_quote_special_mask16(const uint8_t *p) {
+[[gnu::always_inline]] inline unsigned sexp_quote_special_mask16(const uint8_t *p) {
 #ifdef __SSE2__
   const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
   return static_cast<unsigned>(_mm_movemask_epi8(
