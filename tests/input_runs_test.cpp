@@ -457,6 +457,7 @@ TEST(ReaderRuns, CodedStringsInRuns) {
       "(k (data |" + long_b64 + "|) (more #" + long_hex + "#) \"tail\")",
       "(3:a\0b 1:c (120:" + binary + ") 1:d [4:\x01hi\n]2:ok \"q\\\"x\" 2:\n\t)",
       "(a #61 62\n63# |YW\r\nJj| z)",
+      "([#6869#]|aGk=| [|YWJj|]x [\"h\"]#00# [#6g#]x)",
       "(a #61 6g# b)",
       "(a |YWJ| b)",
       "(a |YWJj=| b)",

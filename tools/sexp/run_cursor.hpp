@@ -124,6 +124,20 @@ struct run_string {
   return sexp_string_room(buffer, s->size()) ? next : nullptr;
 }
 
+// run_string_at, and where the advanced syntax is read also a coded string
+// (run_coded_at), decoded into buffer.
+[[gnu::always_inline]] inline const uint8_t *run_any_string_at(uint8_t first, const uint8_t *p,
+                                                               const uint8_t *window, const uint8_t *end,
+                                                               bool advanced, orvik_buffer *buffer, run_string *s) {
+  const uint8_t *next = run_string_at(first, p, window, end, advanced, buffer, s);
+  if (!next && advanced && (first == '#' || first == '|')) {
+    size_t size = 0;
+    next = run_coded_at(first, p, end, buffer, &size);
+    *s = {-1, buffer->contents, size, RUN_CODED};
+  }
+  return next;
+}
+
 // What a run takes: white space (where the advanced syntax is read), a
 // list's start or end, a string, or a display hint with its string.
 enum run_kind : uint8_t { RUN_WHITE, RUN_LIST_START, RUN_LIST_END, RUN_STRING, RUN_DISPLAY };
@@ -174,8 +188,8 @@ struct run_cursor {
 // Finds the element at the cursor, whole in the window with the byte after
 // it, into *e: "(", ")", "n:" and its bytes, "[n:hint]n:string", and where
 // the advanced syntax is read white space, bare tokens and quoted strings
-// without escapes, also as a hint and its string, and "#...#" and "|...|"
-// strings (not as a hint or its string; run_coded_at). Grows the token's
+// without escapes and "#...#" and "|...|" strings (run_coded_at), each
+// also as a hint and its string. Grows the token's
 // buffer for each string as reading it would. False for every other
 // element (a comment, an escaped quoted string, a string with a length
 // before its quoted or coded text, a region's start, a hint with anything
@@ -204,19 +218,12 @@ struct run_cursor {
   } else if (c == '[') {
     // A hint and its string with nothing between them.
     const uint8_t *hint_end =
-        p < end ? run_string_at(*p, p + 1, begin, end, advanced, &cur->token->display, &e->hint) : nullptr;
+        p < end ? run_any_string_at(*p, p + 1, begin, end, advanced, &cur->token->display, &e->hint) : nullptr;
     if (!hint_end || end - hint_end < 2 || hint_end[0] != ']') return false;
-    next = run_string_at(hint_end[1], hint_end + 2, begin, end, advanced, &cur->token->string, &e->string);
+    next = run_any_string_at(hint_end[1], hint_end + 2, begin, end, advanced, &cur->token->string, &e->string);
     e->kind = RUN_DISPLAY;
   } else {
-    next = run_string_at(c, p, begin, end, advanced, &cur->token->string, &e->string);
-    if (!next && advanced && (c == '#' || c == '|')) {
-      // A coded string, decoded into the token's buffer.
-      size_t size = 0;
-      orvik_buffer *buffer = &cur->token->string;
-      next = run_coded_at(c, p, end, buffer, &size);
-      e->string = {-1, buffer->contents, size, RUN_CODED};
-    }
+    next = run_any_string_at(c, p, begin, end, advanced, &cur->token->string, &e->string);
     e->kind = RUN_STRING;
   }
   if (!next || next == end) return false;
