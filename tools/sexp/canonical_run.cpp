@@ -57,8 +57,9 @@ template <bool advanced>
     if (e.begin) write_copied(e.begin);
     copied = e.next;
   };
-  run_element e{};
-  while (run_next(&cur, &e, advanced)) {
+  for (;;) {
+    run_element e;
+    if (!run_next(&cur, &e, advanced)) break;
     switch (e.kind) {
       case RUN_WHITE:
         convert(e);
