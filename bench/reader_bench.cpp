@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "input.hpp"
-#include "output.hpp"
-#include "parse.hpp"
+#include "sexp/input.hpp"
+#include "sexp/output.hpp"
+#include "sexp/parse.hpp"
 
 namespace {
 

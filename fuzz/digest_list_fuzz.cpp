@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "digest_list.hpp"
+#include "sum/digest_list.hpp"
 #include "fuzz_exit.hpp"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "misc.hpp"
+#include "common/misc.hpp"
 
 std::jmp_buf *fuzz_exit_target = nullptr;
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz_exit.hpp"
-#include "keyvex.hpp"
+#include "keyvex/keyvex.hpp"
 #include "orvik/buffer.hpp"
 #include "tarsel/asn1.hpp"
 

@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "fuzz_exit.hpp"
-#include "keyvex.hpp"
+#include "keyvex/keyvex.hpp"
 #include "orvik/buffer.hpp"
 
 namespace {

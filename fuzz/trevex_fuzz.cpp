@@ -17,8 +17,8 @@
 
 #include "fuzz_exit.hpp"
 #include "orvik/hash.hpp"
-#include "parse.hpp"
-#include "trevex.hpp"
+#include "sexp/parse.hpp"
+#include "trevex/trevex.hpp"
 
 namespace {
 

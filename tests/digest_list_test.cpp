@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "digest_list.hpp"
+#include "sum/digest_list.hpp"
 
 namespace {
 

@@ -15,9 +15,9 @@
 
 #include "stream_support.hpp"
 #include "fastpath_outcome.hpp"
-#include "input.hpp"
-#include "input_internal.hpp"
-#include "misc.hpp"
+#include "sexp/input.hpp"
+#include "sexp/input_internal.hpp"
+#include "common/misc.hpp"
 #include "orvik/base16.hpp"
 #include "orvik/base64.hpp"
 #include "orvik/buffer.hpp"

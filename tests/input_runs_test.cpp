@@ -7,7 +7,7 @@
 // the input ends or fails, at every place relative to the edge of the
 // stream's buffer. Both must give the same output, the same diagnostic and
 // leave the same input unread (after --once, and after a fatal error).
-#include "trevex.hpp"
+#include "trevex/trevex.hpp"
 
 #include <gtest/gtest.h>
 
@@ -597,6 +597,46 @@ TEST(ReaderRuns, InputLaidOutInRuns) {
   limited.memory = 200;
   expect_same(limited, forms + "300:" + std::string(300, 'm') + ")", "laid out, memory limit");
   expect_same(limited, "(a b " + std::string(300, 'm') + ")", "laid out, memory limit, a token");
+}
+
+// Hexadecimal and base64 strings among the elements of a run, and strings
+// that the advanced syntax writes encoded or escaped: the runs decode the
+// first and hand the second to the writer, with the text before them, in
+// the middle of a run. Among lists and items, at every width of a window,
+// invalid, cut short, with a read error or little memory, against the same
+// conversion one byte at a time.
+TEST(ReaderRuns, CodedStringsInRuns) {
+  std::string binary;
+  for (int i = 0; i < 120; i++) binary += static_cast<char>(i * 37 % 256);
+  std::string long_b64, long_hex;
+  for (int i = 0; i < 300; i++) long_b64 += "QUJD"[i % 4];
+  for (int i = 0; i < 200; i++) long_hex += "0123456789abcdef"[i % 16];
+  const std::vector<std::string> inputs = {
+      "(a #616263# |YWJj| (b |AAECAwQF| #00ff# c) [x]|YWJj| d)(e #6869#)\n(f || ##)",
+      "(k (data |" + long_b64 + "|) (more #" + long_hex + "#) \"tail\")",
+      "(3:a\0b 1:c (120:" + binary + ") 1:d [4:\x01hi\n]2:ok \"q\\\"x\" 2:\n\t)",
+      "(a #61 62\n63# |YW\r\nJj| z)",
+      "([#6869#]|aGk=| [|YWJj|]x [\"h\"]#00# [#6g#]x)",
+      "(a #61 6g# b)",
+      "(a |YWJ| b)",
+      "(a |YWJj=| b)",
+      "(a #616263",
+      "(a |YWJj| b",
+  };
+  for (const std::string &input : inputs) {
+    const std::string what = "coded in runs " + input.substr(0, 30);
+    for (const char *syntax : {"advanced", "hex", "canonical", "transport", "hash"})
+      expect_same({syntax}, input, what, {1, 3, 8, 33, 100000});
+    expect_same({"advanced", true}, input, what + ", once", {3, 100000});
+    run_setup limited;
+    limited.memory = 200;
+    expect_same(limited, input, what + ", memory limit", {1, 100000});
+    for (size_t at = 0; at <= input.size(); at += 11) {
+      run_setup failing;
+      failing.fail_at = at;
+      expect_same(failing, input, what + ", read error at " + std::to_string(at), {1, 100000});
+    }
+  }
 }
 
 }  // namespace

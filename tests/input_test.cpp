@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "input.hpp"
+#include "sexp/input.hpp"
 #include "stream_support.hpp"
-#include "input_internal.hpp"
+#include "sexp/input_internal.hpp"
 #include "orvik/base16.hpp"
 #include "orvik/base64.hpp"
 #include "orvik/buffer.hpp"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "keyvex.hpp"
+#include "keyvex/keyvex.hpp"
 #include "orvik/buffer.hpp"
 
 namespace {

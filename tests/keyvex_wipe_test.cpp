@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "keyvex.hpp"
+#include "keyvex/keyvex.hpp"
 #include "orvik/buffer.hpp"
 #include "stream_support.hpp"
 #include "tarsel/gmp_memory.hpp"

@@ -12,8 +12,8 @@
 #include <functional>
 #include <string>
 
-#include "misc.hpp"
-#include "byte_class.hpp"
+#include "common/misc.hpp"
+#include "sexp/byte_class.hpp"
 
 // Under the address sanitizer a huge malloc must return null as it does in
 // the plain build (the sanitizer still prints a warning of its own first, so

@@ -23,8 +23,8 @@
 #include "orvik/base64.hpp"
 #include "orvik/hash.hpp"
 #include "orvik/sha1.hpp"
-#include "output.hpp"
-#include "output_internal.hpp"
+#include "sexp/output.hpp"
+#include "sexp/output_internal.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "orvik/base16.hpp"
 #include "orvik/base64.hpp"
 #include "orvik/hash.hpp"
-#include "output.hpp"
-#include "output_internal.hpp"
+#include "sexp/output.hpp"
+#include "sexp/output_internal.hpp"
 
 namespace {
 

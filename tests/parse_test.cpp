@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "input.hpp"
+#include "sexp/input.hpp"
 #include "stream_support.hpp"
-#include "parse.hpp"
+#include "sexp/parse.hpp"
 
 namespace {
 

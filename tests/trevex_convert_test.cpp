@@ -1,6 +1,6 @@
 // The conversion loop of trevex on in-memory streams, checked against a
 // plain recursive conversion of the same token stream on generated input.
-#include "trevex.hpp"
+#include "trevex/trevex.hpp"
 
 #include <gtest/gtest.h>
 

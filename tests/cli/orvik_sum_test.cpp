@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "digest_list.hpp"
+#include "sum/digest_list.hpp"
 #include "run_tool.hpp"
 
 namespace {

@@ -1,0 +1,120 @@
+// Advanced runs; contract in advanced_run.hpp.
+#include "sexp/advanced_run.hpp"
+
+#include <cstring>
+
+#include "sexp/byte_class.hpp"
+#include "sexp/run_cursor.hpp"
+#include "sexp/run_text.hpp"
+
+namespace {
+
+// How a run writes a string: as it stands (a bare token), between quotes
+// without escapes, both straight into the stage, or through the writer's
+// own string output (an encoded form, or quoted with escapes).
+enum plain_form : uint8_t { PLAIN_TOKEN, PLAIN_QUOTED, PLAIN_WRITER };
+
+// The form of a string; a bare token stays one, the bytes of any other
+// string are classified.
+[[gnu::always_inline]] inline plain_form form_of(const run_string &s, const uint8_t *end,
+                                               const sexp_output *output) {
+  if (s.syntax == RUN_TOKEN) return PLAIN_TOKEN;
+  const uint8_t bits = sexp_string_class(s.span, s.span_size, s.readable(end));
+  switch (sexp_choose_advanced_form(bits, output->prefer_hex)) {
+    case SEXP_FORM_TOKEN:
+      return PLAIN_TOKEN;
+    case SEXP_FORM_QUOTED:
+      return bits & BYTE_ESCAPED ? PLAIN_WRITER : PLAIN_QUOTED;
+    default:
+      return PLAIN_WRITER;
+  }
+}
+
+// Writes the string in its form. One of up to 32 bytes in one span goes
+// as it stands or quoted straight into the stage without a branch on the
+// form: the quote stored after a token lands beyond its end, where the
+// next piece goes. The other forms go to the writer after the stage.
+[[gnu::always_inline]] inline void put_string(run_text *text, const run_string &s, const uint8_t *end,
+                                              plain_form form) {
+  const size_t readable = s.readable(end);
+  if (form == PLAIN_WRITER) {
+    text->flush();
+    sexp_put_advanced_form(text->output, s.span, static_cast<uint32_t>(s.span_size), readable);
+    return;
+  }
+  const bool quoted = form == PLAIN_QUOTED;
+  if (s.first < 0 && s.span_size <= 32) {
+    uint8_t *p = text->room(2 + 32);
+    p[0] = '"';
+    sexp_copy_short(p + quoted, text->room_after(p + quoted), s.span, readable, s.span_size);
+    p[quoted + s.span_size] = '"';
+    text->commit(p + 2 * quoted + s.span_size);
+    return;
+  }
+  if (quoted) text->put('"');
+  if (s.first >= 0) text->put(static_cast<uint8_t>(s.first));
+  text->put(s.span, s.span_size, readable);
+  if (quoted) text->put('"');
+}
+
+// The layout's separators (layout.hpp), written into the stage.
+struct text_layout {
+  run_text *text;
+  uint32_t column() const { return text->column(); }
+  void space() { text->put(' '); }
+  void newline(uint32_t indent) { text->put_newline(indent); }
+};
+
+// Writes what the layout puts before an element: at depth 0 the line
+// break that ends the item before, else the separator of its list.
+// Returns the indentation the element's own lists begin at.
+[[gnu::always_inline]] inline uint32_t place(run_text *text, conv_stack *stack, uint64_t depth) {
+  if (depth == 0) {
+    text->put_newline(0);
+    return 0;
+  }
+  text_layout writer{text};
+  return conv_stack_place(stack, writer, false);
+}
+
+}  // namespace
+
+void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
+                            conv_stack *stack, uint64_t *depth, uint32_t *indent, bool next_items) {
+  if (output->coding || output->hash || output->soft_newline || stack->size == 0) return;
+  run_cursor cur;
+  if (!run_cursor_start(&cur, parser, token, *depth)) return;
+  // One loop for both syntaxes: the advanced layout's work outweighs the
+  // tests of the syntax read.
+  const bool advanced = cur.advanced;
+  const uint8_t *const end = cur.window.end;
+  run_text text(output);
+  uint32_t ind = *indent;
+  run_element e{};
+  while (run_next(&cur, &e, advanced)) {
+    // White space only separates elements: the layout writes its own.
+    if (e.kind == RUN_LIST_END) {
+      text.put(')');
+      conv_stack_pop(stack);
+    } else if (e.kind != RUN_WHITE) {
+      ind = place(&text, stack, cur.depth);
+      if (e.kind == RUN_LIST_START) {
+        text.put('(');
+        conv_stack_push(stack, ind);
+      } else if (e.kind == RUN_DISPLAY) {
+        text.put('[');
+        put_string(&text, e.hint, end, form_of(e.hint, end, output));
+        text.put(']');
+        put_string(&text, e.string, end, form_of(e.string, end, output));
+      } else {
+        put_string(&text, e.string, end, form_of(e.string, end, output));
+      }
+    }
+    if (!run_take(&cur, e, next_items)) break;
+  }
+  if (!cur.taken) return;
+  text.flush();
+  run_commit(&cur, depth);
+  *indent = ind;
+}
+

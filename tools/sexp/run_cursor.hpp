@@ -1,0 +1,264 @@
+// The element scanner that every run of elements (canonical_run.hpp,
+// advanced_run.hpp) reads with: a cursor over the input's window that
+// finds one element at a time whole there with one scan, follows the
+// lists it opens and closes, and at the end of the run hands the input and
+// the parser the one call each that moves them past what the run took.
+// A writer asks for the next element (run_next), writes it or stops before
+// it, and takes it (run_take); run_commit ends the run.
+#ifndef TOOLS_RUN_CURSOR_HPP
+#define TOOLS_RUN_CURSOR_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "sexp/byte_class.hpp"
+#include "sexp/input.hpp"
+#include "orvik/armor.hpp"
+#include "orvik/base16.hpp"
+#include "orvik/base64.hpp"
+#include "orvik/buffer.hpp"
+#include "sexp/parse.hpp"
+
+// How a string was written where a run reads it: verbatim, quoted, as a
+// bare token, or in base16 or base64 between its delimiters.
+enum run_syntax : uint8_t { RUN_VERBATIM, RUN_QUOTED, RUN_TOKEN, RUN_CODED };
+
+// A string's bytes: an optional first byte, held apart because the current
+// character is not in the window, then a span, which lies in the window
+// or, for a coded string, in the token's buffer that it was decoded into.
+struct run_string {
+  int first;  // the first byte, or -1
+  const uint8_t *span;
+  size_t span_size;
+  run_syntax syntax;
+  size_t size() const { return (first >= 0) + span_size; }
+  // The bytes that may be read at span (sexp_copy_short), when the window
+  // ends at end: a decoded string's own.
+  size_t readable(const uint8_t *end) const {
+    return syntax == RUN_CODED ? span_size : static_cast<size_t>(end - span);
+  }
+};
+
+// The string "#...#" or "|...|" whose opening delimiter is `delimiter` and
+// whose text goes on at p, when [p, end) holds it whole: decoded into
+// buffer, returns the byte after the closing delimiter, with their number
+// in *size. Null when the text does not end there, is invalid (which the
+// token reader reports), or could decode to more than the buffer holds:
+// the token reader then reads it, growing the buffer as it goes.
+[[gnu::noinline]] inline const uint8_t *run_coded_at(uint8_t delimiter, const uint8_t *p, const uint8_t *end,
+                                                     orvik_buffer *buffer, size_t *size) {
+  const uint8_t *q = static_cast<const uint8_t *>(std::memchr(p, delimiter, static_cast<size_t>(end - p)));
+  if (!q) return nullptr;
+  const orvik_armor *coding = delimiter == '#' ? &orvik_base16 : &orvik_base64;
+  const uint32_t chars = static_cast<uint32_t>(q - p);
+  if (coding->decode_length(chars) > buffer->alloc) return nullptr;
+  sexp_decode_state state;
+  coding->decode_init(&state);
+  uint32_t done = static_cast<uint32_t>(buffer->alloc);
+  if (!coding->decode_update(&state, &done, buffer->contents, chars, p) || !coding->decode_final(&state))
+    return nullptr;
+  if (!sexp_string_room(buffer, done)) return nullptr;
+  *size = done;
+  return q + 1;
+}
+
+// A string element that begins with the byte `first` and goes on at p, up
+// to the end of the window, which begins at `window`: a verbatim string, or
+// where the advanced syntax is read a bare token or a quoted string without
+// escapes. Returns the byte after it, with its bytes in *s, or null when it
+// is none of these, is not whole in the window, or its bytes do not fit in
+// buffer. A token's first byte is held apart only where it is the current
+// character, before the window.
+[[gnu::always_inline]] inline const uint8_t *run_string_at(uint8_t first, const uint8_t *p,
+                                                           const uint8_t *window, const uint8_t *end,
+                                                           bool advanced, orvik_buffer *buffer, run_string *s) {
+  const uint8_t *next;
+  if (sexp_is_digit(first)) {
+    uint32_t length;
+    const uint8_t *body = sexp_scan_verbatim(first, p, end, &length);
+    if (!body) return nullptr;
+    *s = {-1, body, length, RUN_VERBATIM};
+    next = body + length;
+  } else if (!advanced) {
+    return nullptr;
+  } else if (sexp_byte_class[first] & BYTE_NOT_TOKEN) {
+    if (first != '"') return nullptr;
+    // Up to the closing quote, when no backslash comes first; 16 bytes
+    // are searched at once while the window has them.
+    const uint8_t *q = p;
+    for (; end - q >= 16; q += 16)
+      if (const unsigned special = sexp_quote_special_mask16(q)) {
+        q += __builtin_ctz(special);
+        break;
+      }
+    if (end - q < 16)
+      while (q < end && !(sexp_byte_class[*q] & BYTE_QUOTE_SPECIAL)) q++;
+    if (q == end || *q != '"') return nullptr;
+    *s = {-1, p, static_cast<size_t>(q - p), RUN_QUOTED};
+    next = q + 1;
+  } else {
+    // A token ends at the first byte that is not a token character, which
+    // the window must show; 16 bytes are tested at once while the window
+    // has them.
+    const uint8_t *q = p;
+    for (;;) {
+      if (end - q < 16) {
+        while (q < end && !(sexp_byte_class[*q] & BYTE_NOT_TOKEN)) q++;
+        break;
+      }
+      const unsigned stop = ~sexp_token_char_mask16(q) & 0xffff;
+      if (stop) {
+        q += __builtin_ctz(stop);
+        break;
+      }
+      q += 16;
+    }
+    if (q == end) return nullptr;
+    if (p > window)
+      *s = {-1, p - 1, static_cast<size_t>(q - p) + 1, RUN_TOKEN};
+    else
+      *s = {first, p, static_cast<size_t>(q - p), RUN_TOKEN};
+    next = q;
+  }
+  return sexp_string_room(buffer, s->size()) ? next : nullptr;
+}
+
+// run_string_at, and where the advanced syntax is read also a coded string
+// (run_coded_at), decoded into buffer.
+[[gnu::always_inline]] inline const uint8_t *run_any_string_at(uint8_t first, const uint8_t *p,
+                                                               const uint8_t *window, const uint8_t *end,
+                                                               bool advanced, orvik_buffer *buffer, run_string *s) {
+  const uint8_t *next = run_string_at(first, p, window, end, advanced, buffer, s);
+  if (!next && advanced && (first == '#' || first == '|')) {
+    size_t size = 0;
+    next = run_coded_at(first, p, end, buffer, &size);
+    *s = {-1, buffer->contents, size, RUN_CODED};
+  }
+  return next;
+}
+
+// What a run takes: white space (where the advanced syntax is read), a
+// list's start or end, a string, or a display hint with its string.
+enum run_kind : uint8_t { RUN_WHITE, RUN_LIST_START, RUN_LIST_END, RUN_STRING, RUN_DISPLAY };
+
+struct run_element {
+  run_kind kind;
+  uint8_t first;         // its first byte
+  const uint8_t *begin;  // where it begins in the window; null for the current character, before it
+  const uint8_t *next;   // the byte after it, in the window
+  run_string hint;       // RUN_DISPLAY
+  run_string string;     // RUN_STRING and RUN_DISPLAY
+};
+
+struct run_cursor {
+  sexp_parser *parser;
+  sexp_compound_token *token;
+  stdio_read_window window;
+  bool advanced;          // the advanced syntax is read: white space, tokens, quoted and coded strings too
+  uint64_t depth;         // open lists of the item, after the elements taken
+  uint32_t level;         // the parser's level after them
+  uint8_t c;              // the first byte of the element at the cursor
+  const uint8_t *p;       // the rest of it, and everything after it
+  const uint8_t *taken;   // the byte after the last element taken, or null
+};
+
+// Begins a run at the current character inside an item with `depth` lists
+// open (0 between two items). False where none can begin: the current
+// character is not a normal one, a region other than the parser's
+// transport region is open, or the window is empty. Inside the transport
+// region the window is that of its decoded bytes, read in the canonical
+// syntax.
+[[gnu::always_inline]] inline bool run_cursor_start(run_cursor *cur, sexp_parser *parser,
+                                                    sexp_compound_token *token, uint64_t depth) {
+  const sexp_input *input = parser->input;
+  if (input->ctype != SEXP_NORMAL_CHAR || (input->coding && !parser->transport)) return false;
+  cur->parser = parser;
+  cur->token = token;
+  cur->window = sexp_input_window(input);
+  cur->advanced = !parser->transport && parser->mode == SEXP_ADVANCED;
+  cur->depth = depth;
+  cur->level = parser->level;
+  cur->c = input->c;
+  cur->p = cur->window.begin;
+  cur->taken = nullptr;
+  return cur->window.begin < cur->window.end;
+}
+
+// Finds the element at the cursor, whole in the window with the byte after
+// it, into *e: "(", ")", "n:" and its bytes, "[n:hint]n:string", and where
+// the advanced syntax is read white space, bare tokens and quoted strings
+// without escapes and "#...#" and "|...|" strings (run_coded_at), each
+// also as a hint and its string. Grows the token's
+// buffer for each string as reading it would. False for every other
+// element (a comment, an escaped quoted string, a string with a length
+// before its quoted or coded text, a region's start, a hint with anything
+// between its parts), one not whole in the window, a buffer that cannot
+// grow, and where the parser has a check to make: the deepest nesting, or
+// the list end that completes a transport region's expression (inside an
+// item the level is above 1, so any other list end is matched). Moves
+// nothing: the writer takes the element with run_take.
+// `advanced` is cur->advanced, passed apart so that a writer may make it a
+// constant and have a loop of its own for each syntax.
+[[gnu::always_inline]] inline bool run_next(run_cursor *cur, run_element *e, bool advanced) {
+  const uint8_t c = cur->c;
+  const uint8_t *p = cur->p;
+  const uint8_t *const begin = cur->window.begin, *const end = cur->window.end;
+  const uint8_t *next;
+  e->first = c;
+  e->begin = p == begin ? nullptr : p - 1;
+  if (advanced && sexp_is_white(c)) {
+    next = p;
+    while (next < end && sexp_is_white(*next)) next++;
+    e->kind = RUN_WHITE;
+  } else if (c == '(' || c == ')') {
+    if (c == '(' ? cur->level == UINT32_MAX : cur->level - 1 == cur->parser->transport) return false;
+    e->kind = c == '(' ? RUN_LIST_START : RUN_LIST_END;
+    next = p;
+  } else if (c == '[') {
+    // A hint and its string with nothing between them.
+    const uint8_t *hint_end =
+        p < end ? run_any_string_at(*p, p + 1, begin, end, advanced, &cur->token->display, &e->hint) : nullptr;
+    if (!hint_end || end - hint_end < 2 || hint_end[0] != ']') return false;
+    next = run_any_string_at(hint_end[1], hint_end + 2, begin, end, advanced, &cur->token->string, &e->string);
+    e->kind = RUN_DISPLAY;
+  } else {
+    next = run_any_string_at(c, p, begin, end, advanced, &cur->token->string, &e->string);
+    e->kind = RUN_STRING;
+  }
+  if (!next || next == end) return false;
+  e->next = next;
+  return true;
+}
+
+// Takes the element run_next found last: the lists follow it, and the byte
+// after it is at the cursor. False where the run stops after it, at the
+// list end that closes the item, unless next_items lets it go on with the
+// items after it.
+[[gnu::always_inline]] inline bool run_take(run_cursor *cur, const run_element &e, bool next_items) {
+  if (e.kind == RUN_LIST_START) {
+    cur->depth++;
+    cur->level++;
+  } else if (e.kind == RUN_LIST_END) {
+    cur->depth--;
+    cur->level--;
+  }
+  cur->taken = e.next;
+  if (cur->depth == 0 && !next_items) return false;
+  cur->c = *e.next;
+  cur->p = e.next + 1;
+  return true;
+}
+
+// Ends the run once its text is written: the input takes every element
+// taken, leaving the byte after them current, and the parser's level and
+// *depth follow the lists they opened and closed. Nothing when nothing was
+// taken.
+[[gnu::always_inline]] inline void run_commit(run_cursor *cur, uint64_t *depth) {
+  if (!cur->taken) return;
+  sexp_input_take_through(cur->parser->input, cur->taken);
+  sexp_parse_set_level(cur->parser, cur->level);
+  *depth = cur->depth;
+}
+
+#endif
