@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The codecs on 64 KiB blocks: base64 and base16 encoding and decoding,
 // and the decoders fed one character per call as the reader's one-byte
 // path feeds them.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Hash throughput: orvik-sum against `openssl dgst` and the system's *sum
 # tools on one file of random bytes (1 GiB unless HASH_BENCH_MIB says
 # otherwise), each the median of HASH_BENCH_RUNS (5) alternating runs after

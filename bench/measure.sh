@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Timing helpers shared by tools.sh and hash.sh, which source this file
 # after setting $tmp (their scratch directory) and $runs.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The token reader and the writer on memory streams: small advanced
 // expressions read to the end, the same converted to canonical output, and
 // one long verbatim string.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Benchmarks run by `make bench`: one section after another, then the time
 # they took. With a BASELINE_BIN_DIR (another build's bin/ directory) every
 # row of the programs also runs that build's program, alternating with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SHA-512 block functions on 64 KiB of random bytes, each entry point
 // the CPU can run, so the portable, AVX2 and AVX-512VL versions can be
 // compared directly without the process and reading costs of orvik-sum.

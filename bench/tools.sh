@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Throughput of trevex, orvik-sum and orvik-rivulex against the system tools
 # that do the same job, measured side by side in one run: every figure is
 # the median wall time of TOOLS_BENCH_RUNS (5) alternating runs after one

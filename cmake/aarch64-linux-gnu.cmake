@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiling for 64-bit ARM (little-endian); see linux-gnu-cross.cmake.
 # The emulator's "max" CPU has the ARMv8 SHA instructions, so the tests
 # run both the accelerated and the portable block functions.

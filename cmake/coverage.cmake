@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Source-based coverage (clang): `make coverage` configures a build of its
 # own with ORVIK_COVERAGE=ON, runs the whole test suite in it and writes the
 # report with cmake/coverage.sh. Every program and test is instrumented;

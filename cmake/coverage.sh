@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs the test suite of a coverage build (ORVIK_COVERAGE=ON) and writes
 # its report under BUILD-DIR/coverage: report.txt, the per-file table of
 # regions, functions, lines and branches; files.txt, every source line

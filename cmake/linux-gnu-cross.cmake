@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared part of the cross toolchain files: Debian's cross compilers for
 # CMAKE_SYSTEM_PROCESSOR, and the target's libraries (GNU MP, GoogleTest)
 # from its multiarch directories, /usr/lib/<triplet> and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiling for 64-bit IBM Z, a big-endian machine; see
 # linux-gnu-cross.cmake.
 set(CMAKE_SYSTEM_PROCESSOR s390x)

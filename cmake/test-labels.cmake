@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Labels of the tests that a run may leave out with ctest -LE, read by
 # ctest after the test programs have listed their tests. Every
 # command-line test has the label cli (given where they are listed); a

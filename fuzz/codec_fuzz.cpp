@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks the base64 and base16 decoders on arbitrary text against a
 // straightforward reference decode, both with the whole text decoded in
 // place and fed one character at a time; every decoding block function

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs orvik-sum's digest-list reader on arbitrary bytes: every line
 // through parse_digest_line, with and without an algorithm given, checking
 // what a valid line holds; then the whole input as a list through the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tool_exit for fuzz targets: back to the running target, see fuzz_exit.hpp.
 #include "fuzz_exit.hpp"
 

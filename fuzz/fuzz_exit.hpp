@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz targets run the tools' own code, whose fatal errors end in
 // tool_exit. This version jumps back into the target instead of ending the
 // process: the target calls fuzz_guard around the code under test.

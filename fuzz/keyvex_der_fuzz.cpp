@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs each of keyvex's DER key readers, the SubjectPublicKeyInfo walk and
 // the PrivateKeyInfo reader on arbitrary bytes lying in the tool's buffer
 // as they do after decoding: the converter empties that buffer and writes

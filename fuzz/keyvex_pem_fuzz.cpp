@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs keyvex's PEM input end to end on arbitrary text: the line reader,
 // the BEGIN and END matchers, the in-place base64 decoding of each block
 // and the conversion of the supported ones; and the raw base64 input of

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs every fuzz target for a short fixed time from its seed corpus, with
 # new inputs kept in a scratch directory (the corpus in the repository is
 # only read). A target's dictionary, fuzz/NAME.dict, is used when present.

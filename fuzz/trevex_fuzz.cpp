@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the converter end to end on arbitrary bytes: in the canonical,
 // advanced, hex and transport syntaxes, with --once, and with hashing.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The block functions of an algorithm's list as the parameters of a test
 // suite, each test named after its function. A function the CPU cannot
 // run is skipped with a message that names what the CPU lacks; the

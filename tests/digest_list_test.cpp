@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The digest-list line reader: one table of lines, each with what it must
 // read as (the layout, the algorithm, the name and the digest listed) or
 // that it is passed over or improperly formatted.

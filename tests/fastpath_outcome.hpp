@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a piece of code in a child process and collects all it can show:
 // its exit status, what it wrote to standard error, and a report it writes
 // to a stream of its own. Two ways of doing the same work, one byte at a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The verbatim string read in runs, outside and inside a decoded region,
 // against the same read one byte at a time through sexp_next_char and
 // sexp_push_char: the same string, the same current character, the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader's runs taken straight out of the stream's buffer (bare tokens,
 // white space, the plain text of quoted strings, comments, short verbatim
 // strings) and the writer's runs stored straight into the output buffer,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The character layer and the token reader, driven from in-memory input.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PEM reader of keyvex on memory streams: BEGIN and END line matching,
 // finding blocks among other text, in-place base64 decoding, and read
 // errors.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // keyvex's conversion leaves no private value in memory it gives back. The
 // buffer and GNU MP (through orvik_gmp_set_wiping_memory) both allocate
 // through one hook, which at every release, and for the old block of every

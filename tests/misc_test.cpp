@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the shared tool support: token characters, diagnostics and the
 // checked allocator.
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the growable buffer and the library's reallocation functions.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The codecs' block loops (base64 encodes 24 bytes a round with vector
 // instructions where the CPU has them and two groups per 8-byte load
 // otherwise; both decoders take long runs of whole groups with vector

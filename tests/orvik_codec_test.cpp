@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the base64 and base16 codecs, through their own functions and
 // through the orvik_armor descriptors the tools use.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CPU checks on reports made up bit by bit, and every algorithm's
 // choice of block function for this CPU's report with features taken
 // away: the first of its list that such a CPU can run, the baseline one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hash descriptors: standard test vectors, streaming in pieces,
 // truncated output, reuse after digest; and every block function on its
 // own, the accelerated ones also against the portable ones, and through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the lagged Fibonacci generator against the values Knuth
 // publishes, and of the ways of drawing from it.
 #include <gtest/gtest.h>

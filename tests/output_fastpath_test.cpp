@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sexp_put_data, which routes a whole run at once (plain bytes in one
 // write, a region's bytes through the codec a block at a time with the
 // wrapped text staged, a hash 16384 bytes per update), against a loop of

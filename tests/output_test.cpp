@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output writer and the string writer, driven through a memory stream.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parser, driven from in-memory input in advanced mode as the converter
 // uses it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for tests that read from streams made in memory, check the exact
 // fatal message a run ends with, or need repeatable random data.
 #ifndef TESTS_STREAM_SUPPORT_HPP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DER iterator and the integer conversions: walks over valid
 // structures, a table of malformed encodings, and reads confined to the
 // given bytes for every truncation and corruption of a real structure.

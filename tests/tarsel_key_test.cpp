@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key readers and writers on toy keys small enough to check by hand:
 // consistency checks that reject tampered keys, the integer encoding rules,
 // and the writers' output byte for byte.

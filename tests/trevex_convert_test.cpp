@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The conversion loop of trevex on in-memory streams, checked against a
 // plain recursive conversion of the same token stream on generated input.
 #include "trevex/trevex.hpp"

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs the command-line tests of a release build with every program under
 # valgrind's memory checker: any invalid access, use of uninitialised
 # memory or definite leak makes the program end with status 99, which fails

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ASCII codec descriptors: a constant table of operations through which the
 // tools drive base64 and base16 without naming either.
 #ifndef ORVIK_ARMOR_HPP

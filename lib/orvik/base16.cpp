@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Base16 (RFC 4648, section 8); contracts in base16.hpp.
 #include "base16.hpp"
 

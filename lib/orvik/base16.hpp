@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Base16 (RFC 4648, section 8): two hexadecimal digits a byte, lower case on
 // output, either case on input. Space, tab, CR and LF are skipped on input.
 //

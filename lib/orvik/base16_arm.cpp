@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Base16 decoding in whole pairs with Advanced SIMD; see base16_blocks.hpp.
 //
 // A round loads 32 characters (16 in the last, short round) spread over

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Base16 decoding in long runs of whole pairs, internal to the library and
 // its tests: the portable loop, the vector versions built only for their
 // own architecture, the choice between them, and the update with a block

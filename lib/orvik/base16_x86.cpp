@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Base16 decoding in whole pairs with SSE2 and AVX2; see base16_blocks.hpp.
 //
 // A round checks all its characters first and decodes none of them when

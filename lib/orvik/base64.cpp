@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Base64 with "=" padding (RFC 4648, section 4); contracts in base64.hpp.
 //
 // Both directions keep the bits of an unfinished group in the context, so a

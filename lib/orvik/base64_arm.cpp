@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Base64 decoding in whole groups with Advanced SIMD; see base64_blocks.hpp.
 //
 // A round loads 64 characters (32 in the last, short round) spread over

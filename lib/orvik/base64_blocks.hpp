@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Base64 in long runs of whole groups, internal to the library and its
 // tests: the portable loops, the vector versions built only for their own
 // architecture, the choice between them, and the updates with a block

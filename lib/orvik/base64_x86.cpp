@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Base64 in whole groups with SSE2 and AVX2; see base64_blocks.hpp.
 //
 // Encoding, with AVX2:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Growable byte buffer; contracts in buffer.hpp.
 #include "buffer.hpp"
 

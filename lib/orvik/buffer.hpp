@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A growable byte buffer. Callers append at contents[size] themselves while
 // size < alloc, and keep offsets into it, never addresses: growth may move
 // contents.

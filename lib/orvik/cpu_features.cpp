@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CPU checks; contracts in cpu_features.hpp.
 #include "cpu_features.hpp"
 

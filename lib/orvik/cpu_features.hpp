@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the CPU offers beyond the baseline, for the library's accelerated
 // block functions, which may only be called when the check for their
 // instructions is true, and the one way each algorithm chooses among its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hash algorithm descriptors: one constant table per algorithm, a context
 // that lives in the caller's memory, and the null-terminated list of all
 // algorithms the library offers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Block buffering and padding shared by the Merkle-Damgard hashes of the
 // library (MD5, SHA-1, the SHA-2 family). A context keeps its chaining
 // state, the total byte count and one partial block; the position inside

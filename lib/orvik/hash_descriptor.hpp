@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An algorithm's descriptor (hash.hpp) made from its typed functions, so
 // that every hash of the library states the same table in one line: the
 // context size is that of the functions' context type.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The list of hash algorithms the library offers; see hash.hpp.
 #include "hash.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Knuth's lagged Fibonacci generator; contracts in knuth_lfib.hpp.
 //
 // The sequence is X[j] = (X[j-100] - X[j-37]) mod 2^30. The context holds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Knuth's lagged Fibonacci generator (TAOCP Vol. 2, section 3.6): lags 100
 // and 37, modulus 2^30, seeded with the improved initialisation of the
 // book's later printings. Not for cryptographic use.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MD5 (RFC 1321); contracts in md5.hpp and hash.hpp.
 #include "md5.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MD5 (RFC 1321). The context is plain memory with no pointers into other
 // storage; it may be copied, and released with free when it came from malloc.
 #ifndef ORVIK_MD5_HPP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SHA-1 (FIPS 180-4, section 6.1); contracts in sha1.hpp and hash.hpp. The
 // portable block function and the choice of block function are here; the
 // SHA-NI one is in sha_x86.cpp, the ARMv8 one in sha_arm.cpp.

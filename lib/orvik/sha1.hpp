@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SHA-1 (FIPS 180-4, section 6.1). The context is plain memory with no
 // pointers into other storage; it may be copied, and released with free
 // when it came from malloc.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SHA-2 family (FIPS 180-4, sections 6.2 to 6.5). SHA-224 shares the
 // context and the code of SHA-256, SHA-384 those of SHA-512; only the
 // initial value and the output length differ. Contexts are plain memory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SHA-224 and SHA-256 (FIPS 180-4, sections 6.2 and 6.3); contracts in
 // sha2.hpp and hash.hpp. The portable block function and the choice of
 // block function are here; the SHA-NI one is in sha_x86.cpp, the ARMv8 one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SHA-384 and SHA-512 (FIPS 180-4, sections 6.4 and 6.5); contracts in
 // sha2.hpp and hash.hpp. The portable block function and the choice of
 // block function are here; the AVX2 and AVX-512 ones are in sha512_x86.cpp.

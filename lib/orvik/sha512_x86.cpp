@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SHA-512 block functions on AVX2 and BMI, and on AVX-512VL; see
 // sha_compress.hpp. As in sha_x86.cpp the entry points carry their own
 // target attributes, so the rest of the library stays built for the

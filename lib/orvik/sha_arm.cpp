@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SHA-1 and SHA-256 block functions on the ARMv8 cryptography extension;
 // see sha_compress.hpp. As on x86 the functions carry their own target
 // attribute, so the rest of the library is built for the baseline CPU and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Block functions of SHA-1, SHA-256 and SHA-512, internal to the library
 // and its tests. Each compresses `blocks` consecutive blocks (64 bytes,
 // 128 for SHA-512) at data into the chaining state. The portable versions

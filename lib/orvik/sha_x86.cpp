@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SHA-1 and SHA-256 block functions on the x86 SHA extensions; see
 // sha_compress.hpp.
 // The functions carry their own target attributes, so the rest of the

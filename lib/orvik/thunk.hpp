@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Adapts a typed library function to the untyped-context entries of the
 // descriptor tables: orvik_thunk<f>::call takes void * where f takes its
 // own context type, and passes every other argument through.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Iteration over DER data (ITU-T X.690, distinguished encoding rules).
 //
 // An iterator stands on one element of a run of elements at the same level

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DER iteration; contracts in asn1.hpp.
 #include "asn1.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Integers to and from octet strings; contracts in bignum.hpp.
 #include "bignum.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversion between GNU MP integers and the big-endian two's-complement
 // octet strings that DER INTEGERs and S-expression numbers use.
 #ifndef TARSEL_BIGNUM_HPP

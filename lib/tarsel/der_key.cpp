@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RSA and DSA keys from DER; contracts in der_key.hpp.
 #include "der_key.hpp"
 

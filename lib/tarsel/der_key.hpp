@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RSA and DSA keys read from DER.
 //
 // RSA keys are the RSAPublicKey and RSAPrivateKey structures of PKCS #1

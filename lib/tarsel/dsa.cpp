@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DSA key records; contracts in dsa.hpp.
 #include "dsa.hpp"
 

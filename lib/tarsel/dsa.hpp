@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DSA key records (FIPS 186-4).
 #ifndef TARSEL_DSA_HPP
 #define TARSEL_DSA_HPP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GNU MP's memory through a wiping layer; contracts in gmp_memory.hpp.
 #include "gmp_memory.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GNU MP's memory functions set so that the limbs of every integer are
 // zeroed before their memory goes back: the key records hold private
 // values in GNU MP integers, and so do the temporaries the library and GNU

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RSA key records; contracts in rsa.hpp.
 #include "rsa.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RSA key records (PKCS #1, RFC 8017).
 #ifndef TARSEL_RSA_HPP
 #define TARSEL_RSA_HPP

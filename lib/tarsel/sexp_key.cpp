@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys as canonical S-expressions; contracts in sexp_key.hpp.
 #include "sexp_key.hpp"
 

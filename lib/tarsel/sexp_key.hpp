@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RSA and DSA keys written as canonical S-expressions.
 //
 // Each writer appends one expression, length-prefixed strings and no white

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults from outside for all four programs: failing standard input and
 // output, input far larger or deeper than usual, keys with huge integers,
 // and the memory a long run takes. Each program must report its failure

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // keyvex as a program: PEM and raw inputs, every failure with its message
 // and status, and the command line. Expected outputs are the fixture .sexp
 // files, checked against openssl's numbers (see tests/fixtures/README).

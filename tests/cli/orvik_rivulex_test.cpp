@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command-line tests of orvik-rivulex. The stream never ends, so most tests
 // start the tool on a pipe, read a prefix, and close the pipe; the tool must
 // then end with status 1 through its failed write, not by a signal.

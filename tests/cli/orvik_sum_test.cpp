@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orvik-sum from the outside: one row per command line, with its standard
 // input and the exact standard output, standard error and exit status.
 // Files are made in a fresh directory that is the current one during the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a built program as a child process with given arguments and standard
 // input, and captures its standard output, standard error and exit status.
 #ifndef TESTS_CLI_RUN_TOOL_HPP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The programs with their output on a terminal (a pseudo-terminal that
 // changes no byte), on a line-buffered stream (as stdbuf -oL sets it) and
 // with standard error in each buffering mode: the same bytes, messages and

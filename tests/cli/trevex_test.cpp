@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // trevex as a whole: standard output, standard error and exit status, byte
 // for byte.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Diagnostics, checked allocation and token characters; contracts in misc.hpp.
 #include "common/misc.hpp"
 

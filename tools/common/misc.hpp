@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Support shared by the tools: diagnostics, checked allocation, the table of
 // characters allowed in a bare S-expression token, and the enumerations the
 // S-expression modules share. The tools' version text, ORVIK_VERSION, comes

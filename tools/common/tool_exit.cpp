@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The programs' way out after a fatal diagnostic: the normal process exit,
 // which flushes what standard output still holds.
 #include <cstdlib>

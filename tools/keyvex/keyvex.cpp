@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // keyvex: converts RSA and DSA keys to S-expressions.
 //
 // Without a type option the input is text in which PEM blocks (RFC 7468)

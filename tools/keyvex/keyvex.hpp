@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // keyvex's steps that its main, the tests and the fuzz targets call: the
 // PEM reader, the key converters, the conversion of one input, and the
 // whole run.

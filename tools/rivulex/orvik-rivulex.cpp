@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orvik-rivulex: writes an endless stream of pseudo-random bytes from the
 // lagged Fibonacci generator, seeded from the command line or the clock.
 // It runs until a write to standard output fails and then exits with

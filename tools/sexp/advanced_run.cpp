@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Advanced runs; contract in advanced_run.hpp.
 #include "sexp/advanced_run.hpp"
 

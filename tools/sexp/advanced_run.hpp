@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Advanced runs: a stretch of input written in the advanced syntax, with
 // its layout, a run at a time.
 //

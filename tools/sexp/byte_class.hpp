@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the reader and the writer need to know of each byte, in one table
 // for both: whether it may stand in a bare token, whether it separates
 // tokens, and how the quoted form treats it. And which of 16 bytes are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Canonical runs; contract in canonical_run.hpp.
 #include "sexp/canonical_run.hpp"
 

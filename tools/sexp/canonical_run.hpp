@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Canonical runs: a stretch of input written in the canonical form a run
 // at a time.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The character layer and the token reader; contracts in input.hpp and
 // input_internal.hpp.
 #include "sexp/input.hpp"

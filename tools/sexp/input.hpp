@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading S-expressions: a character layer that keeps one current character
 // and decodes base64 and base16 regions in line up to their terminator, and
 // the token reader built on it.

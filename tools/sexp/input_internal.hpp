@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Steps of the reader that only the reader's own module and its unit tests
 // call: the raw and the required advance, the append to a string buffer,
 // opening and closing a decoded region, and the pieces of the token reader.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layout's frame stack; contract in layout.hpp.
 #include "sexp/layout.hpp"
 

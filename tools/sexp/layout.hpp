@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The advanced syntax's layout of list elements: one frame per open list,
 // and the rule that places each element of a list after the one before.
 // The converter's element-by-element path and its runs (advanced_run.hpp)

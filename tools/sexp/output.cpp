@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The character writer and the string writer; contracts in output.hpp.
 #include "sexp/output.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing S-expressions: the character writer with line breaks, soft line
 // breaks, encoded regions wrapped at a width and optional hashing, and the
 // string writer built on it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Steps of the output writer that only the writer's own module and its
 // unit tests call.
 #ifndef TOOLS_OUTPUT_INTERNAL_HPP

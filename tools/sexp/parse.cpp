@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The S-expression parser; contracts in parse.hpp.
 #include "sexp/parse.hpp"
 

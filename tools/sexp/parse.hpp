@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The S-expression parser: delivers one element at a time, tracking list
 // nesting, folding display hints into their string and hiding transport
 // regions from its caller.

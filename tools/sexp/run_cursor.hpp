@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The element scanner that every run of elements (canonical_run.hpp,
 // advanced_run.hpp) reads with: a cursor over the input's window that
 // finds one element at a time whole there with one scan, follows the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text of a run of elements (canonical_run.hpp, advanced_run.hpp),
 // collected in a stage of its own and handed to the writer a stage-full at
 // a time, before a string that the writer formats itself, and at the end,

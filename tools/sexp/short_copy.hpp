@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The copy that the reader's and the writer's fast paths make of a short
 // run of bytes: whole vectors rather than a call or a loop per byte.
 #ifndef TOOLS_SHORT_COPY_HPP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stream layer's run writer; contract in stdio_window.hpp.
 #include "sexp/stdio_window.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one place that knows how a stdio stream keeps its buffer. The reader
 // and the writer take and store runs of bytes through these calls only;
 // getc and putc stay the reference that every call here is measured by.

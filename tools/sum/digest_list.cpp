@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Digest lists: reading and checking them, and writing their lines; the
 // grammar is in digest_list.hpp.
 #include "sum/digest_list.hpp"

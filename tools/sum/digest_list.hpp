@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Digest lists: the lines orvik-sum -c reads, the list lines orvik-sum
 // --tag and --untagged write, and the check of the files a list names.
 //

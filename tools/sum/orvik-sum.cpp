@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orvik-sum: prints the message digest of each named file, or of standard
 // input, with one of the library's hash algorithms chosen by name; the
 // digest may be cut short, and is written as grouped hexadecimal followed

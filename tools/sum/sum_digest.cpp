@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The digest code of orvik-sum; see sum_digest.hpp.
 #include "sum/sum_digest.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The digest code of orvik-sum, shared by its output and its check mode:
 // the algorithms by name, one stream through a hash, and the reports on an
 // input that fails.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // trevex: the command line, the main loop and the conversion of one item;
 // contracts in trevex.hpp. main is thin: parse_options, then trevex_run on
 // standard input and output.

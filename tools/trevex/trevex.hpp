@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // trevex: reads S-expressions in any mixture of the canonical, advanced and
 // transport syntaxes and writes each top-level item in the syntax chosen on
 // the command line, or only the digest of its canonical form.
