@@ -67,16 +67,30 @@ const std::vector<long> rsa_toy{0, 3233, 17, 413, 61, 53, 53, 49, 38};
 // p = 23, q = 11, g = 4 (of order 11), x = 3, y = 4^3 mod 23.
 const std::vector<long> dsa_toy{0, 23, 11, 4, 18, 3};
 
-int read_rsa_private(const bytes &der) {
+// Reads a DER key pair with `from_der` into fresh records; its result.
+template <int (*from_der)(rsa_public_key *, rsa_private_key *, unsigned, uint32_t, const uint8_t *)>
+int read_rsa_keypair(const bytes &der) {
   rsa_public_key pub;
   rsa_private_key priv;
   orvik_rsa_public_key_init(&pub);
   orvik_rsa_private_key_init(&priv);
-  int ok = orvik_rsa_keypair_from_der(&pub, &priv, 0, der.size(), der.data());
+  int ok = from_der(&pub, &priv, 0, der.size(), der.data());
   orvik_rsa_public_key_clear(&pub);
   orvik_rsa_private_key_clear(&priv);
   return ok;
 }
+template <int (*from_der)(dsa_public_key *, dsa_private_key *, unsigned, uint32_t, const uint8_t *)>
+int read_dsa_keypair(const bytes &der) {
+  dsa_public_key pub;
+  dsa_private_key priv;
+  orvik_dsa_public_key_init(&pub);
+  orvik_dsa_private_key_init(&priv);
+  int ok = from_der(&pub, &priv, 0, der.size(), der.data());
+  orvik_dsa_public_key_clear(&pub);
+  orvik_dsa_private_key_clear(&priv);
+  return ok;
+}
+constexpr auto read_rsa_private = read_rsa_keypair<orvik_rsa_keypair_from_der>;
 
 int read_rsa_public(const bytes &der) {
   rsa_public_key pub;
@@ -86,16 +100,7 @@ int read_rsa_public(const bytes &der) {
   return ok;
 }
 
-int read_dsa_private(const bytes &der) {
-  dsa_public_key pub;
-  dsa_private_key priv;
-  orvik_dsa_public_key_init(&pub);
-  orvik_dsa_private_key_init(&priv);
-  int ok = orvik_openssl_provate_key_from_der(&pub, &priv, 0, der.size(), der.data());
-  orvik_dsa_public_key_clear(&pub);
-  orvik_dsa_private_key_clear(&priv);
-  return ok;
-}
+constexpr auto read_dsa_private = read_dsa_keypair<orvik_openssl_provate_key_from_der>;
 
 // A literal with its zero bytes.
 template <size_t N>
@@ -334,27 +339,9 @@ const bytes rsa_toy_info = private_key_info(0, seq({id_rsa, der_null}), ints(rsa
 const bytes dsa_toy_params = seq({id_dsa, ints({23, 11, 4})});
 const bytes dsa_toy_info = private_key_info(0, dsa_toy_params, der_int(3));
 
-int read_pkcs8_rsa(const bytes &der) {
-  rsa_public_key pub;
-  rsa_private_key priv;
-  orvik_rsa_public_key_init(&pub);
-  orvik_rsa_private_key_init(&priv);
-  int ok = orvik_pkcs8_rsa_keypair_from_der(&pub, &priv, 0, der.size(), der.data());
-  orvik_rsa_public_key_clear(&pub);
-  orvik_rsa_private_key_clear(&priv);
-  return ok;
-}
+constexpr auto read_pkcs8_rsa = read_rsa_keypair<orvik_pkcs8_rsa_keypair_from_der>;
 
-int read_pkcs8_dsa(const bytes &der) {
-  dsa_public_key pub;
-  dsa_private_key priv;
-  orvik_dsa_public_key_init(&pub);
-  orvik_dsa_private_key_init(&priv);
-  int ok = orvik_pkcs8_dsa_keypair_from_der(&pub, &priv, 0, der.size(), der.data());
-  orvik_dsa_public_key_clear(&pub);
-  orvik_dsa_private_key_clear(&priv);
-  return ok;
-}
+constexpr auto read_pkcs8_dsa = read_dsa_keypair<orvik_pkcs8_dsa_keypair_from_der>;
 
 TEST(Pkcs8PrivateKey, ReadsToyKeys) {
   rsa_public_key rpub;

@@ -226,27 +226,26 @@ struct der_keypair {
   int (*to_sexp)(orvik_buffer *, const char *algorithm_name, const Public *, const Private *);
 };
 
-constexpr der_keypair<rsa_public_key, rsa_private_key> rsa_keypair{
-    orvik_rsa_public_key_init, orvik_rsa_public_key_clear,
-    orvik_rsa_private_key_init, orvik_rsa_private_key_clear,
-    orvik_rsa_keypair_from_der, orvik_rsa_keypair_to_sexp,
-};
-constexpr der_keypair<dsa_public_key, dsa_private_key> dsa_keypair{
-    orvik_dsa_public_key_init, orvik_dsa_public_key_clear,
-    orvik_dsa_private_key_init, orvik_dsa_private_key_clear,
-    orvik_openssl_provate_key_from_der, orvik_dsa_keypair_to_sexp,
-};
+using rsa_keypair_kind = der_keypair<rsa_public_key, rsa_private_key>;
+using dsa_keypair_kind = der_keypair<dsa_public_key, dsa_private_key>;
+
+// Each algorithm's records and writer, with the reader of one layout.
+constexpr rsa_keypair_kind rsa_keys_read_by(decltype(rsa_keypair_kind::from_der) from_der) {
+  return {orvik_rsa_public_key_init, orvik_rsa_public_key_clear,
+          orvik_rsa_private_key_init, orvik_rsa_private_key_clear,
+          from_der, orvik_rsa_keypair_to_sexp};
+}
+constexpr dsa_keypair_kind dsa_keys_read_by(decltype(dsa_keypair_kind::from_der) from_der) {
+  return {orvik_dsa_public_key_init, orvik_dsa_public_key_clear,
+          orvik_dsa_private_key_init, orvik_dsa_private_key_clear,
+          from_der, orvik_dsa_keypair_to_sexp};
+}
+
+constexpr rsa_keypair_kind rsa_keypair = rsa_keys_read_by(orvik_rsa_keypair_from_der);
+constexpr dsa_keypair_kind dsa_keypair = dsa_keys_read_by(orvik_openssl_provate_key_from_der);
 // The same keys inside a PKCS #8 PrivateKeyInfo.
-constexpr der_keypair<rsa_public_key, rsa_private_key> pkcs8_rsa_keypair{
-    orvik_rsa_public_key_init, orvik_rsa_public_key_clear,
-    orvik_rsa_private_key_init, orvik_rsa_private_key_clear,
-    orvik_pkcs8_rsa_keypair_from_der, orvik_rsa_keypair_to_sexp,
-};
-constexpr der_keypair<dsa_public_key, dsa_private_key> pkcs8_dsa_keypair{
-    orvik_dsa_public_key_init, orvik_dsa_public_key_clear,
-    orvik_dsa_private_key_init, orvik_dsa_private_key_clear,
-    orvik_pkcs8_dsa_keypair_from_der, orvik_dsa_keypair_to_sexp,
-};
+constexpr rsa_keypair_kind pkcs8_rsa_keypair = rsa_keys_read_by(orvik_pkcs8_rsa_keypair_from_der);
+constexpr dsa_keypair_kind pkcs8_dsa_keypair = dsa_keys_read_by(orvik_pkcs8_dsa_keypair_from_der);
 
 // Reads the DER key into the records, the private one only when
 // with_private is set, and writes it over the buffer; prints `invalid` when
