@@ -18,21 +18,8 @@
 
 namespace {
 
-// A sanitizer's allocator and shadow memory make the programs' peak memory
-// meaningless, so it is checked only in plain builds; a memory checker that
-// runs the programs is also far too slow for the long inputs.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
-
+// Peak memory is checked only in plain builds (`sanitized`); a memory
+// checker that runs the programs is also far too slow for the long inputs.
 #define SKIP_IF_WRAPPED() \
   if (tool_wrapped()) GTEST_SKIP() << "too long for a program run under a wrapper"
 

@@ -724,22 +724,6 @@ TEST_F(OrvikSum, WrittenLists) {
   });
 }
 
-
-// A sanitizer build can't start under a small address-space limit, and its
-// allocator makes the peak memory meaningless; nor can a program run under
-// a memory checker.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
-
 // Lines up to the bound are read whole; a longer one, however long, is
 // reported and passed over in constant memory, and the lines after it are
 // checked.
@@ -772,6 +756,8 @@ TEST_F(OrvikSum, CheckLongLines) {
     EXPECT_EQ(r.err, over_err);
     EXPECT_EQ(r.status, 1);
   }
+  // A sanitizer build can't start under a small address-space limit, nor
+  // can a program run under a memory checker.
   if (tool_wrapped() || sanitized) return;
 
   // 150 MB of one line, under a limit of 150,000 KiB of address space, with

@@ -33,6 +33,22 @@ tool_result run_tool(const tool_call &call);
 // Whether the programs run under such a wrapper, whose own memory and speed
 // then stand in the way of measuring the program's.
 bool tool_wrapped();
+
+// Whether these tests, and so the programs they run, are built with the
+// address sanitizer: its allocator and shadow memory make a peak memory
+// meaningless, and such a program can't start under a small address-space
+// limit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
 // The words that start a built program with the given arguments, under the
 // wrapper when there is one, for tests that start the program themselves.
 std::vector<std::string> tool_command(const std::string &program, const std::vector<std::string> &args);
