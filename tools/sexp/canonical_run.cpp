@@ -34,7 +34,8 @@ namespace {
 // The run in one syntax read, a constant here, so that canonical input,
 // whose elements are copied through, gets a loop of its own.
 template <bool advanced>
-[[gnu::always_inline]] inline void copy_run(run_cursor &cur, sexp_output *output, uint64_t *depth, bool next_items) {
+[[gnu::always_inline]] inline void copy_run(run_cursor &cur, sexp_output *output, uint64_t *depth, bool next_items,
+                                            bool more) {
   const stdio_read_window w = cur.window;
   run_text text(output);
   // Elements in the canonical syntax are their own canonical text: they
@@ -57,7 +58,10 @@ template <bool advanced>
     if (e.begin) write_copied(e.begin);
     copied = e.next;
   };
-  for (;;) {
+  // Where the advanced syntax is read, elements in the canonical syntax
+  // at the start, which in canonical input go on to the run's end, are
+  // taken by the cursor in a loop of its own (run_take_canonical).
+  while (more) {
     run_element e;
     if (!run_next(&cur, &e, advanced)) break;
     switch (e.kind) {
@@ -98,7 +102,7 @@ void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, se
   run_cursor cur;
   if (!run_cursor_start(&cur, parser, token, *depth)) return;
   if (cur.advanced)
-    copy_run<true>(cur, output, depth, next_items);
+    copy_run<true>(cur, output, depth, next_items, run_take_canonical(&cur, next_items));
   else
-    copy_run<false>(cur, output, depth, next_items);
+    copy_run<false>(cur, output, depth, next_items, true);
 }
