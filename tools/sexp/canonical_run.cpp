@@ -31,8 +31,9 @@ namespace {
 
 namespace {
 
-// The run in one syntax read, a constant here, so that canonical input,
-// whose elements are copied through, gets a loop of its own.
+// The run in one syntax read, a constant here, so that each syntax gets a
+// loop of its own; `more` is false where the run has already ended in the
+// elements that run_take_canonical took.
 template <bool advanced>
 [[gnu::always_inline]] inline void copy_run(run_cursor &cur, sexp_output *output, uint64_t *depth, bool next_items,
                                             bool more) {
@@ -58,9 +59,6 @@ template <bool advanced>
     if (e.begin) write_copied(e.begin);
     copied = e.next;
   };
-  // Where the advanced syntax is read, elements in the canonical syntax
-  // at the start, which in canonical input go on to the run's end, are
-  // taken by the cursor in a loop of its own (run_take_canonical).
   while (more) {
     run_element e;
     if (!run_next(&cur, &e, advanced)) break;
@@ -101,6 +99,9 @@ void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, se
                              uint64_t *depth, bool next_items) {
   run_cursor cur;
   if (!run_cursor_start(&cur, parser, token, *depth)) return;
+  // Where the advanced syntax is read, the elements in the canonical
+  // syntax at the start, which in canonical input go on to the run's end,
+  // are taken by the cursor in a loop of its own.
   if (cur.advanced)
     copy_run<true>(cur, output, depth, next_items, run_take_canonical(&cur, next_items));
   else
