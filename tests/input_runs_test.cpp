@@ -428,6 +428,11 @@ TEST(ReaderRuns, CanonicalInputCopiedThrough) {
       "(1:a;c\n1:b)",              // a comment
       "(1:a))",                    // one end too many
       "(1:a)(",
+      // Canonical text after advanced elements, and runs that begin with
+      // a list before a string, a hint, another list or a token.
+      "(a 1:b(1:c)2:de x(1:f))(1:g)",
+      "((1:a)([2:ab]1:c)(d 1:e)()(1:f x))",
+      "(\"q\"1:a 2:bc(#61#1:d)|YQ==|1:e)",
   };
   expect_same_whatever_happens("canonical", inputs, nested, 3, {1, 2, 5, 16, 17, 100, 100000});
 }

@@ -32,10 +32,12 @@ namespace {
 
 namespace {
 
-// The run in one syntax read, a constant here, so that canonical input,
-// whose elements are copied through, gets a loop of its own.
+// The run in one syntax read, a constant here, so that each syntax gets a
+// loop of its own; `more` is false where the run has already ended in the
+// elements that run_take_canonical took.
 template <bool advanced>
-[[gnu::always_inline]] inline void copy_run(run_cursor &cur, sexp_output *output, uint64_t *depth, bool next_items) {
+[[gnu::always_inline]] inline void copy_run(run_cursor &cur, sexp_output *output, uint64_t *depth, bool next_items,
+                                            bool more) {
   const stdio_read_window w = cur.window;
   run_text text(output);
   // Elements in the canonical syntax are their own canonical text: they
@@ -58,7 +60,7 @@ template <bool advanced>
     if (e.begin) write_copied(e.begin);
     copied = e.next;
   };
-  for (;;) {
+  while (more) {
     run_element e;
     if (!run_next(&cur, &e, advanced)) break;
     switch (e.kind) {
@@ -98,8 +100,11 @@ void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, se
                              uint64_t *depth, bool next_items) {
   run_cursor cur;
   if (!run_cursor_start(&cur, parser, token, *depth)) return;
+  // Where the advanced syntax is read, the elements in the canonical
+  // syntax at the start, which in canonical input go on to the run's end,
+  // are taken by the cursor in a loop of its own.
   if (cur.advanced)
-    copy_run<true>(cur, output, depth, next_items);
+    copy_run<true>(cur, output, depth, next_items, run_take_canonical(&cur, next_items));
   else
-    copy_run<false>(cur, output, depth, next_items);
+    copy_run<false>(cur, output, depth, next_items, true);
 }

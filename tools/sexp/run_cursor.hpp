@@ -251,6 +251,35 @@ struct run_cursor {
   return true;
 }
 
+// Takes one after another the elements at the cursor that are in the
+// canonical syntax, as run_next (for the canonical syntax) and run_take
+// would, up to the first that is not, or not whole in the window, for
+// which run_next is then asked. False where run_take stops the run. Such
+// an element is found the same way whichever syntax is read; a writer
+// that copies them through (canonical_run.hpp) takes them here, in a loop
+// of its own with the cursor in registers.
+[[gnu::noinline]] inline bool run_take_canonical_from(run_cursor *cur, bool next_items) {
+  run_cursor c = *cur;
+  bool more = true;
+  for (run_element e; more && run_next(&c, &e, false);) more = run_take(&c, e, next_items);
+  *cur = c;
+  return more;
+}
+// The writer's cursor is handed over as a copy, whose address is taken
+// instead of its own, so that its own stays in registers too; and only
+// where canonical text looks likely to follow: at a digit, or a list's
+// start or end before a digit, a display hint or another.
+[[gnu::always_inline]] inline bool run_take_canonical(run_cursor *cur, bool next_items) {
+  const auto list = [](uint8_t c) { return c == '(' || c == ')'; };
+  if (!sexp_is_digit(cur->c) &&
+      !(list(cur->c) && cur->p < cur->window.end && (sexp_is_digit(*cur->p) || list(*cur->p) || *cur->p == '[')))
+    return true;
+  run_cursor handed = *cur;
+  const bool more = run_take_canonical_from(&handed, next_items);
+  *cur = handed;
+  return more;
+}
+
 // Ends the run once its text is written: the input takes every element
 // taken, leaving the byte after them current, and the parser's level and
 // *depth follow the lists they opened and closed. Nothing when nothing was
