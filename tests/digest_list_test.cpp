@@ -63,6 +63,8 @@ std::vector<line_case> cases() {
       {"abc: 9001 d6963f7d28e17f72 md5", nullptr, MALFORMED},
       {"abc: " + md5_groups + " 00 md5", nullptr, MALFORMED},
       {": " + md5_groups + " md5", nullptr, MALFORMED},
+      {"abc: 9001g md5", nullptr, MALFORMED},
+      {"9001 md5", nullptr, MALFORMED},
       // Valid in the own layout and the untagged one: the own layout wins.
       {md5_abc + "  x: 9001 md5", nullptr, VALID, DIGEST_OWN, &orvik_md5, md5_abc + "  x", "9001"},
 
@@ -87,6 +89,9 @@ std::vector<line_case> cases() {
       {md5_abc.substr(2) + "  abc", nullptr, MALFORMED},
       {md5_abc + "0  abc", nullptr, MALFORMED},
       {md5_abc + "  ", nullptr, MALFORMED},
+      {md5_abc, nullptr, MALFORMED},
+      // A name that is an algorithm's: no digits before it, so not the own layout.
+      {md5_abc + "  md5", nullptr, VALID, DIGEST_UNTAGGED, &orvik_md5, "md5", md5_abc},
       {md5_abc + " abc", nullptr, MALFORMED},
       {md5_abc + "\tabc", nullptr, MALFORMED},
       {" " + md5_abc + "  abc", nullptr, MALFORMED},
@@ -109,6 +114,7 @@ std::vector<line_case> cases() {
        sha256_abc},
       {"SHA256 (abc) = " + sha256_abc, &orvik_sha512, MALFORMED},
       {"SHA256 (abc) = " + md5_abc, nullptr, MALFORMED},
+      {"SHA1 (abc) = " + sha1_abc.substr(1) + "g", nullptr, MALFORMED},
       {"SHA256 () = " + sha256_abc, nullptr, MALFORMED},
       {"SHA256 (abc)= " + sha256_abc, nullptr, MALFORMED},
       {"SHA256(abc) = " + sha256_abc, nullptr, MALFORMED},
@@ -150,6 +156,9 @@ TEST(DigestList, TagsAndLengths) {
     EXPECT_LE(tagged[i]->digest_size, DIGEST_MAX_SIZE);
     for (size_t j = 0; j < i; j++) EXPECT_NE(tagged[i]->digest_size, tagged[j]->digest_size);
   }
+  // A hash of no tag has none.
+  orvik_hash other = orvik_md5;
+  EXPECT_EQ(digest_tag(&other), nullptr);
 }
 
 }  // namespace

@@ -110,8 +110,9 @@ bool dsa_private_consistent(const dsa_public_key *pub, const dsa_private_key *pr
   return ok;
 }
 
+// n and e, already read as positive integers, make a public key: e is odd.
 bool rsa_public_valid(rsa_public_key *pub) {
-  if (mpz_sgn(pub->n) <= 0 || mpz_sgn(pub->e) <= 0 || mpz_even_p(pub->e)) return false;
+  if (mpz_even_p(pub->e)) return false;
   pub->size = static_cast<unsigned>((mpz_sizeinbase(pub->n, 2) + 7) / 8);
   return true;
 }

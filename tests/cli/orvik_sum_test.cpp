@@ -579,6 +579,10 @@ TEST_F(OrvikSum, CheckOtherLayouts) {
        .err = "orvik-sum: list: no file was verified\n", .status = 1, .oracle = "sha256sum"},
       {.list = s + "  gone\n", .args = {"--ignore-missing", "--status"},
        .err = "orvik-sum: list: no file was verified\n", .status = 1, .oracle = "sha256sum"},
+      {.list = s + "  abc/x\n", .args = {"--ignore-missing"}, .out = "abc/x: FAILED open or read\n",
+       .err = "Cannot open `abc/x': Not a directory\n" + one_unreadable +
+              "orvik-sum: list: no file was verified\n",
+       .status = 1, .oracle = "sha256sum"},
       {.list = s + "  .\n", .args = {"--ignore-missing"}, .out = ".: FAILED open or read\n",
        .err = "Reading `.' failed: Is a directory\n" + one_unreadable +
               "orvik-sum: list: no file was verified\n",

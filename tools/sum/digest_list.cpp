@@ -130,9 +130,9 @@ bool take_name(char *name, size_t size, bool escaped, digest_line *d) {
 
 // "TAG (NAME) = HEX", the digits found from the right. Only a line that
 // starts with a tag can get as far as changing the line, and such a line is
-// never untagged: no tag starts with a hex digit.
+// never untagged: no tag starts with a hex digit. The line is not empty.
 bool parse_tagged(char *line, size_t size, digest_line *d) {
-  const bool escaped = size && line[0] == '\\';
+  const bool escaped = line[0] == '\\';
   char *p = line + escaped;
   const size_t left = size - escaped;
   for (const digest_tag_entry &t : digest_tags) {
@@ -156,9 +156,9 @@ bool parse_tagged(char *line, size_t size, digest_line *d) {
 }
 
 // "HEX  NAME" or "HEX *NAME", with the algorithm given, or else the one
-// whose digest has that many digits.
+// whose digest has that many digits. The line is not empty.
 bool parse_untagged(char *line, size_t size, const orvik_hash *given, digest_line *d) {
-  const bool escaped = size && line[0] == '\\';
+  const bool escaped = line[0] == '\\';
   char *p = line + escaped;
   const size_t left = size - escaped;
   size_t hex = 0;
