@@ -546,19 +546,32 @@ TEST(DsaPrivateKey, BoundsOnQAndPBeforeThePower) {
   }
 }
 
-TEST(KeyWriters, ToyKeysByteForByte) {
-  bytes rsa = ints(rsa_toy);
-  bytes dsa = ints(dsa_toy);
+// The toy RSA and DSA key pairs, read for the writers.
+class KeyWriters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    orvik_rsa_public_key_init(&rpub);
+    orvik_rsa_private_key_init(&rpriv);
+    orvik_dsa_public_key_init(&dpub);
+    orvik_dsa_private_key_init(&dpriv);
+    bytes rsa = ints(rsa_toy);
+    bytes dsa = ints(dsa_toy);
+    ASSERT_TRUE(orvik_rsa_keypair_from_der(&rpub, &rpriv, 0, rsa.size(), rsa.data()));
+    ASSERT_TRUE(orvik_openssl_provate_key_from_der(&dpub, &dpriv, 0, dsa.size(), dsa.data()));
+  }
+  void TearDown() override {
+    orvik_rsa_public_key_clear(&rpub);
+    orvik_rsa_private_key_clear(&rpriv);
+    orvik_dsa_public_key_clear(&dpub);
+    orvik_dsa_private_key_clear(&dpriv);
+  }
   rsa_public_key rpub;
   rsa_private_key rpriv;
   dsa_public_key dpub;
   dsa_private_key dpriv;
-  orvik_rsa_public_key_init(&rpub);
-  orvik_rsa_private_key_init(&rpriv);
-  orvik_dsa_public_key_init(&dpub);
-  orvik_dsa_private_key_init(&dpriv);
-  ASSERT_TRUE(orvik_rsa_keypair_from_der(&rpub, &rpriv, 0, rsa.size(), rsa.data()));
-  ASSERT_TRUE(orvik_openssl_provate_key_from_der(&dpub, &dpriv, 0, dsa.size(), dsa.data()));
+};
+
+TEST_F(KeyWriters, ToyKeysByteForByte) {
 
   orvik_buffer b;
   orvik_buffer_init(&b);
@@ -578,13 +591,9 @@ TEST(KeyWriters, ToyKeysByteForByte) {
                                 "(1:y1:\x12)))"));
 
   orvik_buffer_clear(&b);
-  orvik_rsa_public_key_clear(&rpub);
-  orvik_rsa_private_key_clear(&rpriv);
-  orvik_dsa_public_key_clear(&dpub);
-  orvik_dsa_private_key_clear(&dpriv);
 }
 
-TEST(KeyWriters, TopBitNamesAndAppending) {
+TEST_F(KeyWriters, TopBitNamesAndAppending) {
   rsa_public_key pub;
   orvik_rsa_public_key_init(&pub);
   mpz_set_ui(pub.n, 0xc8a1);  // top bit set: a zero octet in front
@@ -607,7 +616,7 @@ void *limited_realloc(void *ctx, void *block, size_t length) {
   return orvik_realloc(nullptr, block, length);
 }
 
-TEST(KeyWriters, FailureLeavesBufferAsItWas) {
+TEST_F(KeyWriters, FailureLeavesBufferAsItWas) {
   dsa_public_key pub;
   orvik_dsa_public_key_init(&pub);
   mpz_set_ui(pub.p, 23);
@@ -628,19 +637,7 @@ TEST(KeyWriters, FailureLeavesBufferAsItWas) {
 // Each writer, with room for only k more bytes, k short of its whole
 // output: it fails at whichever part the room runs out in (a bracket, a
 // length, a label, a number) and leaves the buffer's size as it was.
-TEST(KeyWriters, FailureAtEveryByteLeavesBufferAsItWas) {
-  bytes rsa = ints(rsa_toy);
-  bytes dsa = ints(dsa_toy);
-  rsa_public_key rpub;
-  rsa_private_key rpriv;
-  dsa_public_key dpub;
-  dsa_private_key dpriv;
-  orvik_rsa_public_key_init(&rpub);
-  orvik_rsa_private_key_init(&rpriv);
-  orvik_dsa_public_key_init(&dpub);
-  orvik_dsa_private_key_init(&dpriv);
-  ASSERT_TRUE(orvik_rsa_keypair_from_der(&rpub, &rpriv, 0, rsa.size(), rsa.data()));
-  ASSERT_TRUE(orvik_openssl_provate_key_from_der(&dpub, &dpriv, 0, dsa.size(), dsa.data()));
+TEST_F(KeyWriters, FailureAtEveryByteLeavesBufferAsItWas) {
   struct Case {
     const char *what;
     std::function<int(orvik_buffer *)> write;
@@ -685,10 +682,6 @@ TEST(KeyWriters, FailureAtEveryByteLeavesBufferAsItWas) {
       orvik_buffer_clear(&b);
     }
   }
-  orvik_rsa_public_key_clear(&rpub);
-  orvik_rsa_private_key_clear(&rpriv);
-  orvik_dsa_public_key_clear(&dpub);
-  orvik_dsa_private_key_clear(&dpriv);
 }
 
 }  // namespace
