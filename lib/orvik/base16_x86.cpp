@@ -33,6 +33,16 @@ inline __m128i pairs_sse2(__m128i values) {
   return _mm_or_si128(_mm_and_si128(_mm_slli_epi16(values, 4), _mm_set1_epi16(0xf0)), _mm_srli_epi16(values, 8));
 }
 
+// One round of 16 characters into 8 bytes at dst, or false, writing
+// nothing, when one is not a digit.
+inline bool round16_sse2(uint8_t *dst, const uint8_t *src) {
+  __m128i values;
+  if (!values_sse2(_mm_loadu_si128(reinterpret_cast<const __m128i *>(src)), &values)) return false;
+  const __m128i bytes = pairs_sse2(values);
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(dst), _mm_packus_epi16(bytes, bytes));
+  return true;
+}
+
 }  // namespace
 
 size_t orvik_base16_decode_blocks_sse2(uint8_t *dst, const uint8_t *src, size_t length) {
@@ -44,11 +54,9 @@ size_t orvik_base16_decode_blocks_sse2(uint8_t *dst, const uint8_t *src, size_t 
       break;
     _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_packus_epi16(pairs_sse2(first), pairs_sse2(second)));
   }
-  for (; length - done >= 16; done += 16, dst += 8) {
-    __m128i values;
-    if (!values_sse2(_mm_loadu_si128(reinterpret_cast<const __m128i *>(src + done)), &values)) break;
-    const __m128i bytes = pairs_sse2(values);
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(dst), _mm_packus_epi16(bytes, bytes));
+  while (length - done >= 16 && round16_sse2(dst, src + done)) {
+    done += 16;
+    dst += 8;
   }
   return done;
 }
@@ -95,11 +103,9 @@ __attribute__((target("avx2"))) size_t orvik_base16_decode_blocks_avx2(uint8_t *
                      _mm_packus_epi16(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1)));
   }
   // The last round of 16 as SSE2 does it.
-  for (; length - done >= 16; done += 16, dst += 8) {
-    __m128i values;
-    if (!values_sse2(_mm_loadu_si128(reinterpret_cast<const __m128i *>(src + done)), &values)) break;
-    const __m128i bytes = pairs_sse2(values);
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(dst), _mm_packus_epi16(bytes, bytes));
+  while (length - done >= 16 && round16_sse2(dst, src + done)) {
+    done += 16;
+    dst += 8;
   }
   return done;
 }
