@@ -11,7 +11,9 @@
 #ifndef TARSEL_ASN1_HPP
 #define TARSEL_ASN1_HPP
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 
 enum asn1_iterator_result {
   ASN1_ITERATOR_ERROR = 0,
@@ -101,5 +103,12 @@ asn1_iterator_result orvik_asn1_der_decode_bitstring_last(asn1_der_iterator *i);
 // Reads the current element, an INTEGER in minimal encoding with a value
 // from 0 to UINT32_MAX, into *x. 1 on success, else 0.
 int orvik_asn1_der_get_uint32(const asn1_der_iterator *i, uint32_t *x);
+
+// Whether the current element's contents are the N bytes of id, as an
+// OBJECT IDENTIFIER's contents are compared (the caller checks the type).
+template <size_t N>
+bool orvik_asn1_der_is_identifier(const asn1_der_iterator *i, const std::array<uint8_t, N> &id) {
+  return i->length == N && std::memcmp(i->data, id.data(), N) == 0;
+}
 
 #endif

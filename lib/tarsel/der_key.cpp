@@ -171,20 +171,10 @@ int orvik_openssl_provate_key_from_der(dsa_public_key *pub, dsa_private_key *pri
 
 namespace {
 
-// Object identifiers, as the content bytes of their OBJECT IDENTIFIER.
-constexpr std::array<uint8_t, 9> id_rsaEncryption{0x2a, 0x86, 0x48, 0x86, 0xf7,
-                                                  0x0d, 0x01, 0x01, 0x01};  // 1.2.840.113549.1.1.1
-constexpr std::array<uint8_t, 7> id_dsa{0x2a, 0x86, 0x48, 0xce, 0x38, 0x04, 0x01};  // 1.2.840.10040.4.1
-
 // The optional fields' tags: [0] IMPLICIT SET and [1] IMPLICIT BIT STRING.
 constexpr asn1_type PKCS8_ATTRIBUTES =
     static_cast<asn1_type>(ASN1_CLASS_CONTEXT_SPECIFIC | ASN1_TYPE_CONSTRUCTED | 0);
 constexpr asn1_type PKCS8_PUBLIC_KEY = static_cast<asn1_type>(ASN1_CLASS_CONTEXT_SPECIFIC | 1);
-
-template <size_t N>
-bool is_identifier(const asn1_der_iterator *i, const std::array<uint8_t, N> &id) {
-  return i->length == N && std::memcmp(i->data, id.data(), N) == 0;
-}
 
 // Where the fields of one PrivateKeyInfo lie.
 struct private_key_info {
@@ -259,8 +249,8 @@ bool dsa_public_value_matches(const dsa_public_key *pub, const asn1_der_iterator
 pkcs8_key_type orvik_pkcs8_key_type(uint32_t length, const uint8_t *data) {
   private_key_info info;
   if (!read_private_key_info(length, data, &info)) return PKCS8_INVALID;
-  if (is_identifier(&info.algorithm, id_rsaEncryption)) return PKCS8_RSA;
-  if (is_identifier(&info.algorithm, id_dsa)) return PKCS8_DSA;
+  if (orvik_asn1_der_is_identifier(&info.algorithm, orvik_id_rsa_encryption)) return PKCS8_RSA;
+  if (orvik_asn1_der_is_identifier(&info.algorithm, orvik_id_dsa)) return PKCS8_DSA;
   return PKCS8_UNSUPPORTED;
 }
 
@@ -268,7 +258,7 @@ int orvik_pkcs8_rsa_keypair_from_der(rsa_public_key *pub, rsa_private_key *priv,
                                      unsigned limit, uint32_t length, const uint8_t *data) {
   private_key_info info;
   if (!read_private_key_info(length, data, &info) ||
-      !is_identifier(&info.algorithm, id_rsaEncryption))
+      !orvik_asn1_der_is_identifier(&info.algorithm, orvik_id_rsa_encryption))
     return 0;
   // The parameters: one empty NULL, or none.
   asn1_der_iterator *a = &info.algorithm;
@@ -286,7 +276,8 @@ int orvik_pkcs8_dsa_keypair_from_der(dsa_public_key *pub, dsa_private_key *priv,
   private_key_info info;
   asn1_der_iterator x;
   asn1_der_iterator *a = &info.algorithm;
-  if (!(read_private_key_info(length, data, &info) && is_identifier(a, id_dsa) &&
+  if (!(read_private_key_info(length, data, &info) &&
+        orvik_asn1_der_is_identifier(a, orvik_id_dsa) &&
         orvik_asn1_der_iterator_next(a) == ASN1_ITERATOR_CONSTRUCTED && a->type == ASN1_SEQUENCE &&
         orvik_asn1_der_decode_constructed_last(a) == ASN1_ITERATOR_PRIMITIVE &&
         orvik_dsa_params_from_der_iterator(pub, limit, a) &&

@@ -14,11 +14,19 @@
 #ifndef TARSEL_DER_KEY_HPP
 #define TARSEL_DER_KEY_HPP
 
+#include <array>
 #include <cstdint>
 
 #include "asn1.hpp"
 #include "dsa.hpp"
 #include "rsa.hpp"
+
+// The algorithm identifiers of RSA and DSA keys, as the content bytes of
+// their OBJECT IDENTIFIER: rsaEncryption (1.2.840.113549.1.1.1) and id-dsa
+// (1.2.840.10040.4.1).
+inline constexpr std::array<uint8_t, 9> orvik_id_rsa_encryption{0x2a, 0x86, 0x48, 0x86, 0xf7,
+                                                                0x0d, 0x01, 0x01, 0x01};
+inline constexpr std::array<uint8_t, 7> orvik_id_dsa{0x2a, 0x86, 0x48, 0xce, 0x38, 0x04, 0x01};
 
 // The largest q and p of a DSA private key, in bits, whatever `limit` says.
 // Checking a private key takes one power g^x mod p, whose cost grows with

@@ -310,15 +310,6 @@ int convert_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *da
 
 namespace {
 
-// Object identifiers, as the content bytes of their OBJECT IDENTIFIER.
-constexpr std::array<uint8_t, 9> id_rsaEncryption{0x2a, 0x86, 0x48, 0x86, 0xf7,
-                                                  0x0d, 0x01, 0x01, 0x01};  // 1.2.840.113549.1.1.1
-constexpr std::array<uint8_t, 7> id_dsa{0x2a, 0x86, 0x48, 0xce, 0x38, 0x04, 0x01};  // 1.2.840.10040.4.1
-
-template <size_t N>
-bool is_identifier(const asn1_der_iterator *i, const std::array<uint8_t, N> &id) {
-  return i->length == N && std::memcmp(i->data, id.data(), N) == 0;
-}
 
 // The DSA key of a SubjectPublicKeyInfo: the domain parameters follow the
 // identifier at j, the public value is the element at i.
@@ -382,8 +373,8 @@ int convert_public_key(orvik_buffer *buffer, uint32_t length, const uint8_t *dat
   // Nothing may follow the bit string.
   after = i;
   valid = valid && orvik_asn1_der_iterator_next(&after) == ASN1_ITERATOR_END;
-  bool dsa = valid && is_identifier(&j, id_dsa);
-  bool rsa = valid && is_identifier(&j, id_rsaEncryption);
+  bool dsa = valid && orvik_asn1_der_is_identifier(&j, orvik_id_dsa);
+  bool rsa = valid && orvik_asn1_der_is_identifier(&j, orvik_id_rsa_encryption);
   if (valid && !dsa && !rsa) {
     werror("SubjectPublicKeyInfo: Unsupported algorithm.\n");
     return -1;
