@@ -2,8 +2,6 @@
 // RSA and DSA keys from DER; contracts in der_key.hpp.
 #include "der_key.hpp"
 
-#include <array>
-#include <cstring>
 
 #include "bignum.hpp"
 
