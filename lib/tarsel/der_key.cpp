@@ -2,7 +2,6 @@
 // RSA and DSA keys from DER; contracts in der_key.hpp.
 #include "der_key.hpp"
 
-
 #include "bignum.hpp"
 
 namespace {
