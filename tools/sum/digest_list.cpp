@@ -45,17 +45,17 @@ bool all_hex(const char *p, size_t size) {
   return true;
 }
 
-// Decodes the pairs of hex digits of size bytes at digits into dst, passing
-// over the blanks between pairs.
+// Decodes the hex digits of size bytes at digits, which the caller has
+// checked, into dst; the codec passes over the blanks between groups.
 void decode_digits(const char *digits, size_t size, uint8_t *dst) {
-  for (size_t i = 0; i < size;) {
-    if (digits[i] == ' ') {
-      i++;
-      continue;
-    }
-    *dst++ = uint8_t(hex_value(digits[i]) << 4 | hex_value(digits[i + 1]));
-    i += 2;
-  }
+  base16_decode_ctx codec;
+  orvik_base16_decode_init(&codec);
+  uint32_t decoded = orvik_base16_decode_length(static_cast<uint32_t>(size));
+  [[maybe_unused]] const bool whole =
+      orvik_base16_decode_update(&codec, &decoded, dst, static_cast<uint32_t>(size),
+                                 reinterpret_cast<const uint8_t *>(digits)) &&
+      orvik_base16_decode_final(&codec);
+  assert(whole);
 }
 
 // Own-layout digits that end just before `end`, counting back at most
