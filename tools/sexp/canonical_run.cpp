@@ -32,64 +32,57 @@ namespace {
 
 namespace {
 
-// The run in one syntax read, a constant here, so that each syntax gets a
-// loop of its own; `more` is false where the run has already ended in the
-// elements that run_take_canonical took.
-template <bool advanced>
-[[gnu::always_inline]] inline void copy_run(run_cursor &cur, sexp_output *output, uint64_t *depth, bool next_items,
-                                            bool more) {
-  const stdio_read_window w = cur.window;
+// Elements in the canonical syntax are their own canonical text. They are
+// copied through from the window as one span, from the current character
+// (before the window) up to `upto`.
+[[gnu::always_inline]] inline void put_taken(run_text *text, const run_cursor &cur, const uint8_t *upto) {
+  text->put(cur.parser->input->c);
+  text->put(cur.window.begin, static_cast<size_t>(upto - cur.window.begin),
+            static_cast<size_t>(cur.window.end - cur.window.begin));
+}
+
+// The rest of a run where the advanced syntax is read, after the elements
+// in the canonical syntax at its start (taken, up to cur.taken, or none):
+// each element is written in its canonical form as it comes, white space
+// not at all.
+void copy_advanced_run(run_cursor &cur, sexp_output *output, uint64_t *depth, bool next_items, bool more) {
+  const uint8_t *const end = cur.window.end;
   run_text text(output);
-  // Elements in the canonical syntax are their own canonical text: they
-  // are copied from the window as one span, which begins at `copied` (or
-  // with the current character, before the window, while copied is null)
-  // and is written out only where an element must be converted.
-  const uint8_t *copied = nullptr;
-  auto write_copied = [&](const uint8_t *upto) __attribute__((always_inline)) {
-    if (!copied) {
-      text.put(cur.parser->input->c);
-      copied = w.begin;
-    }
-    text.put(copied, upto - copied, w.end - copied);
-  };
-  // Ends the span copied so far before an element that must be converted
-  // (none before the first, which begins with the current character). The
-  // span is often empty, between two converted elements: writing it anyway
-  // costs less than the branch, which the kinds of the elements decide.
-  auto convert = [&](const run_element &e) __attribute__((always_inline)) {
-    if (e.begin) write_copied(e.begin);
-    copied = e.next;
-  };
+  if (cur.taken) put_taken(&text, cur, cur.taken);
   while (more) {
     run_element e;
-    if (!run_next(&cur, &e, advanced)) break;
+    if (!run_next(&cur, &e, true)) break;
     switch (e.kind) {
       case RUN_WHITE:
-        convert(e);
-        break;
-      case RUN_STRING:
-        if (e.string.syntax != RUN_VERBATIM) {
-          convert(e);
-          put_verbatim(&text, e.string, w.end);
-        }
-        break;
-      case RUN_DISPLAY:
-        if (e.hint.syntax != RUN_VERBATIM || e.string.syntax != RUN_VERBATIM) {
-          convert(e);
-          text.put('[');
-          put_verbatim(&text, e.hint, w.end);
-          text.put(']');
-          put_verbatim(&text, e.string, w.end);
-        }
         break;
       case RUN_LIST_START:
       case RUN_LIST_END:
+        text.put(e.first);
+        break;
+      case RUN_STRING:
+        put_verbatim(&text, e.string, end);
+        break;
+      case RUN_DISPLAY:
+        text.put('[');
+        put_verbatim(&text, e.hint, end);
+        text.put(']');
+        put_verbatim(&text, e.string, end);
         break;
     }
     if (!run_take(&cur, e, next_items)) break;
   }
   if (!cur.taken) return;
-  if (!copied || cur.taken > copied) write_copied(cur.taken);
+  text.flush();
+  run_commit(&cur, depth);
+}
+
+// A run where the canonical syntax is read (a transport region's decoded
+// bytes): all of it is copied through.
+void copy_canonical_syntax_run(run_cursor &cur, sexp_output *output, uint64_t *depth, bool next_items) {
+  run_take_canonical_from(&cur, next_items);
+  if (!cur.taken) return;
+  run_text text(output);
+  put_taken(&text, cur, cur.taken);
   text.flush();
   run_commit(&cur, depth);
 }
@@ -104,7 +97,7 @@ void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, se
   // syntax at the start, which in canonical input go on to the run's end,
   // are taken by the cursor in a loop of its own.
   if (cur.advanced)
-    copy_run<true>(cur, output, depth, next_items, run_take_canonical(&cur, next_items));
+    copy_advanced_run(cur, output, depth, next_items, run_take_canonical(&cur, next_items));
   else
-    copy_run<false>(cur, output, depth, next_items, true);
+    copy_canonical_syntax_run(cur, output, depth, next_items);
 }

@@ -145,9 +145,8 @@ enum run_kind : uint8_t { RUN_WHITE, RUN_LIST_START, RUN_LIST_END, RUN_STRING, R
 
 struct run_element {
   run_kind kind;
-  uint8_t first;         // its first byte
-  const uint8_t *begin;  // where it begins in the window; null for the current character, before it
-  const uint8_t *next;   // the byte after it, in the window
+  uint8_t first;        // its first byte
+  const uint8_t *next;  // the byte after it, in the window
   run_string hint;       // RUN_DISPLAY
   run_string string;     // RUN_STRING and RUN_DISPLAY
 };
@@ -159,6 +158,7 @@ struct run_cursor {
   bool advanced;          // the advanced syntax is read: white space, tokens, quoted and coded strings too
   uint64_t depth;         // open lists of the item, after the elements taken
   uint32_t level;         // the parser's level after them
+  uint32_t last_level;    // a list end at this level is the parser's to check: one past the transport region's
   uint8_t c;              // the first byte of the element at the cursor
   const uint8_t *p;       // the rest of it, and everything after it
   const uint8_t *taken;   // the byte after the last element taken, or null
@@ -180,6 +180,7 @@ struct run_cursor {
   cur->advanced = !parser->transport && parser->mode == SEXP_ADVANCED;
   cur->depth = depth;
   cur->level = parser->level;
+  cur->last_level = parser->transport + 1;
   cur->c = input->c;
   cur->p = cur->window.begin;
   cur->taken = nullptr;
@@ -202,18 +203,19 @@ struct run_cursor {
 // `advanced` is cur->advanced, passed apart so that a writer may make it a
 // constant and have a loop of its own for each syntax.
 [[gnu::always_inline]] inline bool run_next(run_cursor *cur, run_element *e, bool advanced) {
-  const uint8_t c = cur->c;
+  uint8_t c = cur->c;
   const uint8_t *p = cur->p;
   const uint8_t *const begin = cur->window.begin, *const end = cur->window.end;
   const uint8_t *next;
+  // White space before the element is passed over with it.
+  if (advanced && (sexp_byte_class[c] & BYTE_WHITE)) {
+    while (p < end && (sexp_byte_class[*p] & BYTE_WHITE)) p++;
+    if (p == end) return false;
+    c = *p++;
+  }
   e->first = c;
-  e->begin = p == begin ? nullptr : p - 1;
-  if (advanced && sexp_is_white(c)) {
-    next = p;
-    while (next < end && sexp_is_white(*next)) next++;
-    e->kind = RUN_WHITE;
-  } else if (c == '(' || c == ')') {
-    if (c == '(' ? cur->level == UINT32_MAX : cur->level - 1 == cur->parser->transport) return false;
+  if (c == '(' || c == ')') {
+    if (cur->level == (c == '(' ? UINT32_MAX : cur->last_level)) return false;
     e->kind = c == '(' ? RUN_LIST_START : RUN_LIST_END;
     next = p;
   } else if (c == '[') {
@@ -237,15 +239,14 @@ struct run_cursor {
 // list end that closes the item, unless next_items lets it go on with the
 // items after it.
 [[gnu::always_inline]] inline bool run_take(run_cursor *cur, const run_element &e, bool next_items) {
+  cur->taken = e.next;
   if (e.kind == RUN_LIST_START) {
     cur->depth++;
     cur->level++;
   } else if (e.kind == RUN_LIST_END) {
-    cur->depth--;
     cur->level--;
+    if (--cur->depth == 0 && !next_items) return false;
   }
-  cur->taken = e.next;
-  if (cur->depth == 0 && !next_items) return false;
   cur->c = *e.next;
   cur->p = e.next + 1;
   return true;
