@@ -45,7 +45,9 @@ namespace {
 // in the canonical syntax at its start (taken, up to cur.taken, or none):
 // each element is written in its canonical form as it comes, white space
 // not at all.
-void copy_advanced_run(run_cursor &cur, sexp_output *output, uint64_t *depth, bool next_items, bool more) {
+// The cursor is a copy of the caller's, whose address is never taken, so
+// that it stays in registers.
+void copy_advanced_run(run_cursor cur, sexp_output *output, uint64_t *depth, bool next_items, bool more) {
   const uint8_t *const end = cur.window.end;
   run_text text(output);
   if (cur.taken) put_taken(&text, cur, cur.taken);
