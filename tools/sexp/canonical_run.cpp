@@ -98,8 +98,10 @@ void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, se
   // Where the advanced syntax is read, the elements in the canonical
   // syntax at the start, which in canonical input go on to the run's end,
   // are taken by the cursor in a loop of its own.
-  if (cur.advanced)
-    copy_advanced_run(cur, output, depth, next_items, run_take_canonical(&cur, next_items));
-  else
+  if (cur.advanced) {
+    const bool more = run_take_canonical(&cur, next_items);
+    copy_advanced_run(cur, output, depth, next_items, more);
+  } else {
     copy_canonical_syntax_run(cur, output, depth, next_items);
+  }
 }
