@@ -45,13 +45,51 @@ namespace {
 // in the canonical syntax at its start (taken, up to cur.taken, or none):
 // each element is written in its canonical form as it comes, white space
 // not at all.
+// The plain elements (run_take_plain) in their canonical form, written at
+// o in the stage's room, which is taken once for all of them.
+struct plain_writer {
+  run_text *text;
+  uint8_t *o = nullptr;
+  uint8_t *safe = nullptr;  // the room for the longest element goes past here
+  static constexpr size_t longest = 2 + 1 + 48;
+
+  void begin() {
+    o = text->room(2 * longest);
+    safe = o + text->room_after(o) - longest;
+  }
+  void end() { text->commit(o); }
+  void refill() {
+    end();
+    begin();
+  }
+  void list_start() {
+    if (o > safe) refill();
+    *o++ = '(';
+  }
+  void list_end() {
+    if (o > safe) refill();
+    *o++ = ')';
+  }
+  void token(const uint8_t *bytes, size_t size) {
+    if (o > safe) refill();
+    o = sexp_format_length(static_cast<uint32_t>(size), o);
+    *o++ = ':';
+    // The window holds 16 bytes past a token of up to 32.
+    std::memcpy(o, bytes, 16);
+    if (size > 16) std::memcpy(o + 16, bytes + 16, 32);
+    o += size;
+  }
+};
+
 // The cursor is a copy of the caller's, whose address is never taken, so
 // that it stays in registers.
 void copy_advanced_run(run_cursor cur, sexp_output *output, uint64_t *depth, bool next_items, bool more) {
   const uint8_t *const end = cur.window.end;
   run_text text(output);
   if (cur.taken) put_taken(&text, cur, cur.taken);
+  plain_writer plain{&text};
   while (more) {
+    if (!run_take_plain(&cur, plain, next_items)) break;
     run_element e;
     if (!run_next(&cur, &e, true)) break;
     switch (e.kind) {

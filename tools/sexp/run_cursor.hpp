@@ -281,6 +281,70 @@ struct run_cursor {
   return more;
 }
 
+// Takes one after another, where the advanced syntax is read, the plain
+// elements at the cursor, the ones most of such text is made of: a list's
+// start or end and a bare token, with the white space before each passed
+// over. Each is handed to the writer as it is taken, w.list_start(),
+// w.list_end() or w.token(bytes, size), with the results of run_next and
+// run_take on it, in one loop of its own that holds the cursor in
+// registers and reads the window without a test of its end: it stops
+// 64 bytes before it (a token is at most 48 bytes here), and at the
+// first element of any other kind, or one with a check to make, which
+// is then run_next's; and at the current character, before the window.
+// False where run_take would have stopped the run.
+template <class Writer>
+[[gnu::always_inline]] inline bool run_take_plain(run_cursor *cur, Writer &w, bool next_items) {
+  const uint8_t *const end = cur->window.end;
+  if (cur->p == cur->window.begin || end - cur->p < 64) return true;
+  const uint8_t *const limit = end - 64;
+  orvik_buffer *const string = &cur->token->string;
+  const uint8_t *s = cur->p - 1;  // the element's first byte
+  const uint8_t *taken = cur->taken;
+  uint64_t depth = cur->depth;
+  uint32_t level = cur->level;
+  bool more = true;
+  w.begin();
+  while (s < limit) {
+    const uint8_t c = *s;
+    const uint8_t bits = sexp_byte_class[c];
+    if (bits & BYTE_WHITE) {
+      s++;
+    } else if (c == '(') {
+      if (level == UINT32_MAX) break;
+      level++;
+      depth++;
+      w.list_start();
+      taken = ++s;
+    } else if (c == ')') {
+      if (level == cur->last_level) break;
+      level--;
+      w.list_end();
+      taken = ++s;
+      if (--depth == 0 && !next_items) {
+        more = false;
+        break;
+      }
+    } else {
+      if ((bits & BYTE_NOT_TOKEN) || sexp_is_digit(c)) break;
+      const uint8_t *q = s + 1;
+      const uint8_t *const qmax = s + 33;
+      while (q < qmax && !(sexp_byte_class[*q] & BYTE_NOT_TOKEN)) q++;
+      if (q == qmax) break;
+      const size_t size = static_cast<size_t>(q - s);
+      if (!sexp_string_room(string, size)) break;
+      w.token(s, size);
+      taken = s = q;
+    }
+  }
+  w.end();
+  cur->c = *s;
+  cur->p = s + 1;
+  cur->taken = taken;
+  cur->depth = depth;
+  cur->level = level;
+  return more;
+}
+
 // Ends the run once its text is written: the input takes every element
 // taken, leaving the byte after them current, and the parser's level and
 // *depth follow the lists they opened and closed. Nothing when nothing was
