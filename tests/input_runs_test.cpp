@@ -382,6 +382,31 @@ TEST(ReaderRuns, TokensAroundSixteenBytes) {
   expect_same({}, "(abcdefghijklmnop", "a token at the end of input", {1, 16, 17, 100000});
 }
 
+TEST(ReaderRuns, PlainElementsAroundTheirLimits) {
+  // Lists and bare tokens are taken in a loop of their own up to 64 bytes
+  // before the end of the window, tokens of up to 33 bytes copied 16 or 48
+  // bytes at a time: tokens of the lengths around those, lists and white space of every kind, and
+  // the element kinds that end the loop, in windows whose end falls
+  // everywhere around those 64 bytes.
+  std::string input = "(";
+  for (size_t length : {1, 2, 15, 16, 17, 18, 28, 31, 32, 33, 34, 35, 40})
+    for (const char *after : {" ", ")", "(", "\"q\"", ";c\n", "[h]v", "#61#", "\t", "\r\n  ", "3:abc", "1a"})
+      input += "(" + std::string(length, static_cast<char>('a' + length % 26)) + after + ")";
+  for (int i = 0; i < 40; i++) input += "(a (b c) ((d)) e-f " + std::string(i % 7, ' ') + "x/y)";
+  input += ")";
+  std::vector<size_t> windows = {100000};
+  for (size_t w = 60; w <= 140; w++) windows.push_back(w);
+  for (const char *syntax : {"advanced", "canonical", "hash"})
+    expect_same_in_chunks({syntax}, input, "plain elements", windows);
+  // Items one after another, each ending inside the loop, and with --once.
+  std::string items;
+  for (int i = 0; i < 30; i++) items += "(item" + std::to_string(i) + " (a b))\n";
+  for (const char *syntax : {"advanced", "canonical", "transport"}) {
+    expect_same_in_chunks({syntax}, items, "plain items", windows);
+    expect_same_in_chunks({syntax, true}, items, "plain items, once", {64, 65, 100, 100000});
+  }
+}
+
 // Each input converted to every syntax, also with --once, in the given
 // chunks; and `long_input` to canonical output with a read error after
 // every `step` bytes and with little memory.
