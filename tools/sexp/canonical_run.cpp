@@ -62,7 +62,7 @@ struct plain_writer {
     end();
     begin();
   }
-  void list_start() {
+  void list_start(uint64_t) {
     if (o > safe) refill();
     *o++ = '(';
   }
@@ -70,7 +70,7 @@ struct plain_writer {
     if (o > safe) refill();
     *o++ = ')';
   }
-  void token(const uint8_t *bytes, size_t size) {
+  void token(const uint8_t *bytes, size_t size, uint64_t) {
     if (o > safe) refill();
     o = sexp_format_length(static_cast<uint32_t>(size), o);
     *o++ = ':';

@@ -282,16 +282,22 @@ struct run_cursor {
 }
 
 // Takes one after another, where the advanced syntax is read, the plain
-// elements at the cursor, the ones most of such text is made of: a list's
-// start or end and a bare token, with the white space before each passed
-// over. Each is handed to the writer as it is taken, w.list_start(),
-// w.list_end() or w.token(bytes, size), with the results of run_next and
-// run_take on it, in one loop of its own that holds the cursor in
-// registers and reads the window without a test of its end: it stops
-// 64 bytes before it (a token is at most 48 bytes here), and at the
-// first element of any other kind, or one with a check to make, which
-// is then run_next's; and at the current character, before the window.
-// False where run_take would have stopped the run.
+// elements at the cursor, the ones most text is made of: a list's start or
+// end and a bare token, and for a writer that takes them also a verbatim
+// string and a quoted string without escapes, with the white space before
+// each passed over. Each is handed to the writer as it is taken, with the
+// results of run_next and run_take on it, and the number of lists open
+// before it: w.list_start(depth), w.list_end(), w.token(bytes, size,
+// depth) (of up to 33 bytes, with 16 more readable after them), and where
+// the writer has them w.verbatim(text, bytes, size, depth) ("n:" and its
+// bytes from text, the bytes at bytes) and w.quoted(bytes, size, depth)
+// (the text between the quotes); w.begin() comes before them and w.end()
+// after. It is one loop of its own, which holds the cursor in registers and
+// tests the window's end only inside the strings that may be long: it
+// stops 64 bytes before it, at the first element of any other kind or with
+// a check to make, which is then run_next's, and at once at the current
+// character, before the window. False where run_take would have stopped
+// the run.
 template <class Writer>
 [[gnu::always_inline]] inline bool run_take_plain(run_cursor *cur, Writer &w, bool next_items) {
   const uint8_t *const end = cur->window.end;
@@ -312,8 +318,7 @@ template <class Writer>
     } else if (c == '(') {
       if (level == UINT32_MAX) break;
       level++;
-      depth++;
-      w.list_start();
+      w.list_start(depth++);
       taken = ++s;
     } else if (c == ')') {
       if (level == cur->last_level) break;
@@ -324,16 +329,49 @@ template <class Writer>
         more = false;
         break;
       }
-    } else {
-      if ((bits & BYTE_NOT_TOKEN) || sexp_is_digit(c)) break;
+    } else if (!(bits & BYTE_NOT_TOKEN) && !sexp_is_digit(c)) {
+      // A bare token of up to 33 bytes: the byte after it is in the window.
       const uint8_t *q = s + 1;
       const uint8_t *const qmax = s + 33;
       while (q < qmax && !(sexp_byte_class[*q] & BYTE_NOT_TOKEN)) q++;
       if (q == qmax) break;
       const size_t size = static_cast<size_t>(q - s);
       if (!sexp_string_room(string, size)) break;
-      w.token(s, size);
+      w.token(s, size, depth);
       taken = s = q;
+    } else if constexpr (requires { w.verbatim(s, s, size_t{0}, depth); }) {
+      if (sexp_is_digit(c)) {
+        // "n:" and its bytes, with the byte after them in the window.
+        uint32_t size;
+        const uint8_t *const body = sexp_scan_verbatim(c, s + 1, end, &size);
+        if (!body || end - body == size || !sexp_string_room(string, size)) break;
+        w.verbatim(s, body, size, depth);
+        taken = s = body + size;
+      } else if (c == '"') {
+        if constexpr (requires { w.quoted(s, size_t{0}, depth); }) {
+          // Without escapes, the closing quote in the window; 16 bytes are
+          // searched at once while it has them.
+          const uint8_t *q = s + 1;
+          for (; end - q >= 16; q += 16)
+            if (const unsigned special = sexp_quote_special_mask16(q)) {
+              q += __builtin_ctz(special);
+              break;
+            }
+          if (end - q < 16)
+            while (q < end && !(sexp_byte_class[*q] & BYTE_QUOTE_SPECIAL)) q++;
+          if (end - q < 2 || *q != '"') break;
+          const size_t size = static_cast<size_t>(q - s - 1);
+          if (!sexp_string_room(string, size)) break;
+          w.quoted(s + 1, size, depth);
+          taken = s = q + 1;
+        } else {
+          break;
+        }
+      } else {
+        break;
+      }
+    } else {
+      break;
     }
   }
   w.end();
