@@ -138,4 +138,49 @@ inline constexpr std::array<uint8_t, 256> sexp_byte_class = [] {
   return bits & form_bits;
 }
 
+
+// What a string asks of the advanced syntax's writer, told from its bytes
+// alone: it stands as a bare token, it goes between quotes as it is, or it
+// takes more (an escaped quoted form or an encoded one, which
+// sexp_string_class and sexp_choose_advanced_form tell apart). The first
+// two are exactly the strings that sexp_choose_advanced_form writes as a
+// token, and those it quotes with no byte escaped.
+enum sexp_plain_kind : uint8_t { SEXP_PLAIN_TOKEN, SEXP_PLAIN_QUOTED, SEXP_PLAIN_NONE };
+
+#ifdef __SSE2__
+// Bit i set when p[i] may stand between quotes as it is (printable ASCII
+// but the double quote and the backslash), for the 16 bytes at p.
+[[gnu::always_inline]] inline unsigned sexp_plain_quoted_mask16(const uint8_t *p) {
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  const __m128i t = _mm_sub_epi8(c, _mm_set1_epi8(0x20));
+  const __m128i printable = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(0x7e - 0x20)), t);
+  const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('"')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\\')));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(special, printable)));
+}
+#endif
+
+// The sexp_plain_kind of the size bytes at s, of which `readable` may be
+// read (at least size). A string of up to 32 bytes with 32 readable, the
+// commonest, is told with one or two masks of each kind; the bytes past
+// it do not count.
+[[gnu::always_inline]] inline sexp_plain_kind sexp_string_plain_kind(const uint8_t *s, size_t size, size_t readable) {
+#ifdef __SSE2__
+  if (size - 1 < 16 && readable >= 16) {
+    const unsigned counted = (2u << (size - 1)) - 1;
+    if ((sexp_token_char_mask16(s) & counted) == counted && !sexp_is_digit(s[0])) return SEXP_PLAIN_TOKEN;
+    return (sexp_plain_quoted_mask16(s) & counted) == counted ? SEXP_PLAIN_QUOTED : SEXP_PLAIN_NONE;
+  }
+  if (size - 1 < 32 && readable >= 32) {
+    const uint32_t counted = static_cast<uint32_t>((uint64_t{2} << (size - 1)) - 1);
+    const uint32_t token = sexp_token_char_mask16(s) | sexp_token_char_mask16(s + 16) << 16;
+    if ((token & counted) == counted && !sexp_is_digit(s[0])) return SEXP_PLAIN_TOKEN;
+    const uint32_t plain = sexp_plain_quoted_mask16(s) | sexp_plain_quoted_mask16(s + 16) << 16;
+    return (plain & counted) == counted ? SEXP_PLAIN_QUOTED : SEXP_PLAIN_NONE;
+  }
+#endif
+  const uint8_t bits = sexp_string_class(s, size, readable);
+  if (!(bits & BYTE_NOT_TOKEN)) return SEXP_PLAIN_TOKEN;
+  return bits & (BYTE_NOT_QUOTABLE | BYTE_ESCAPED) ? SEXP_PLAIN_NONE : SEXP_PLAIN_QUOTED;
+}
+
 #endif
