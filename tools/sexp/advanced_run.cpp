@@ -43,9 +43,10 @@ enum plain_form : uint8_t { PLAIN_TOKEN, PLAIN_QUOTED, PLAIN_WRITER };
   }
   const bool quoted = form == PLAIN_QUOTED;
   if (s.first < 0 && s.span_size <= 32) {
-    uint8_t *p = text->room(2 + 32);
+    constexpr size_t room = 2 + 32;
+    uint8_t *p = text->room(room);
     p[0] = '"';
-    sexp_copy_short(p + quoted, text->room_after(p + quoted), s.span, readable, s.span_size);
+    sexp_copy_short(p + quoted, room - 1, s.span, readable, s.span_size);
     p[quoted + s.span_size] = '"';
     text->commit(p + 2 * quoted + s.span_size);
     return;
@@ -78,6 +79,9 @@ struct text_layout {
 
 }  // namespace
 
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-slp-vectorize")))
+#endif
 void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
                             conv_stack *stack, uint64_t *depth, uint32_t *indent, bool next_items) {
   if (output->coding || output->hash || output->soft_newline || stack->size == 0) return;

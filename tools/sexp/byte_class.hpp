@@ -64,12 +64,12 @@ inline constexpr std::array<uint8_t, 256> sexp_byte_class = [] {
 [[gnu::always_inline]] inline unsigned sexp_token_char_mask16(const uint8_t *p) {
 #ifdef __SSE2__
   const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-  // An unsigned range test is a subtraction and a minimum. The token
-  // characters: '*' to ':' except ',' (that is "*+-./0-9:"), '=', '_' and
-  // the letters.
+  // A range test is an addition that moves the range's low end to -128
+  // and one signed comparison. The token characters: '*' to ':' except
+  // ',' (that is "*+-./0-9:"), '=', '_' and the letters.
   auto in_range = [](__m128i x, char lo, char hi) {
-    const __m128i t = _mm_sub_epi8(x, _mm_set1_epi8(lo));
-    return _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(static_cast<char>(hi - lo))), t);
+    const __m128i t = _mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(0x80 - lo)));
+    return _mm_cmplt_epi8(t, _mm_set1_epi8(static_cast<char>(-128 + (hi - lo + 1))));
   };
   const __m128i punct = _mm_andnot_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(',')), in_range(c, '*', ':'));
   const __m128i letter = in_range(_mm_or_si128(c, _mm_set1_epi8(0x20)), 'a', 'z');
