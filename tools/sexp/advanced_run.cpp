@@ -29,6 +29,19 @@ enum plain_form : uint8_t { PLAIN_TOKEN, PLAIN_QUOTED, PLAIN_WRITER };
   }
 }
 
+// The string at s in its encoded form, formatted at `to` (with room for
+// sexp_short_encoded_room) from `column` on, as the writer would write it;
+// 0 where its form is not encoded, or the width could break it. Out of
+// line, as such strings are few, and with the text's state passed by
+// value, so that the run keeps it in registers.
+[[gnu::noinline]] size_t format_short_encoded(const sexp_output *output, const uint8_t *s, size_t size,
+                                              size_t readable, uint32_t column, uint8_t *to) {
+  const sexp_advanced_form form =
+      sexp_choose_advanced_form(sexp_string_class(s, size, readable), output->prefer_hex);
+  if (form == SEXP_FORM_TOKEN || form == SEXP_FORM_QUOTED) return 0;
+  return sexp_format_short_encoded(form, s, static_cast<uint32_t>(size), column, output->line_width, to);
+}
+
 // Writes the string in its form. One of up to 32 bytes in one span goes
 // as it stands or quoted straight into the stage without a branch on the
 // form: the quote stored after a token lands beyond its end, where the
@@ -37,8 +50,19 @@ enum plain_form : uint8_t { PLAIN_TOKEN, PLAIN_QUOTED, PLAIN_WRITER };
   const size_t readable = s.readable(end);
   const plain_form form = form_of(s, readable);
   if (form == PLAIN_WRITER) {
+    sexp_output *const output = text->output;
+    // A short string written encoded on the line it begins on is
+    // formatted into the stage; the writer writes the rest.
+    if (s.span_size <= sexp_short_encoded_max) {
+      uint8_t *p = text->room(sexp_short_encoded_room);
+      const size_t n = format_short_encoded(output, s.span, s.span_size, readable, text->column(), p);
+      if (n) {
+        text->commit(p + n);
+        return;
+      }
+    }
     text->flush();
-    sexp_put_advanced_form(text->output, s.span, static_cast<uint32_t>(s.span_size), readable);
+    sexp_put_advanced_form(output, s.span, static_cast<uint32_t>(s.span_size), readable);
     return;
   }
   const bool quoted = form == PLAIN_QUOTED;

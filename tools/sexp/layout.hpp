@@ -84,18 +84,21 @@ inline uint32_t conv_stack_place(conv_stack *stack, Writer &writer, bool comment
 }
 
 // The stack as a run of many placements in a row holds it: the innermost
-// frame apart from the others, in a local of the run's own (so that it can
-// stay in registers while the run writes its text), and the number of open
-// lists. conv_stack_hold begins the hold, conv_stack_release writes it
-// back; in between only the calls on the hold touch the stack.
+// frame apart from the others, with the frames' storage and the number of
+// open lists, in a local of the run's own, so that they can stay in
+// registers while the run writes its text. conv_stack_hold begins the
+// hold, conv_stack_release writes it back; in between only the calls on
+// the hold touch the stack.
 struct conv_stack_held {
   conv_stack *stack;
+  conv_frame *frames;  // the stack's, but for the innermost
+  size_t alloc;
   size_t size;      // open lists
   conv_frame top;   // the innermost list's frame, while size > 0
 };
 
 inline conv_stack_held conv_stack_hold(conv_stack *stack) {
-  conv_stack_held held{stack, stack->size, {0, 0}};
+  conv_stack_held held{stack, stack->frames, stack->alloc, stack->size, {0, 0}};
   if (held.size > 0) held.top = stack->frames[held.size - 1];
   return held;
 }
@@ -107,25 +110,21 @@ inline void conv_stack_release(const conv_stack_held &held) {
 
 // conv_stack_push on the hold.
 [[gnu::always_inline]] inline void conv_held_push(conv_stack_held *held, uint32_t indent) {
-  conv_stack *const stack = held->stack;
   // The frame pushed gets its room in the stack now, for the release.
-  if (held->size == stack->alloc) conv_stack_grow(stack);
-  if (held->size > 0) {
-    stack->frames[held->size - 1].indent = held->top.indent;
-    stack->frames[held->size - 1].item = held->top.item;
+  if (held->size == held->alloc) {
+    conv_stack_grow(held->stack);
+    held->frames = held->stack->frames;
+    held->alloc = held->stack->alloc;
   }
+  if (held->size > 0) held->frames[held->size - 1] = held->top;
   held->size++;
-  held->top.indent = indent;
-  held->top.item = 0;
+  held->top = {indent, 0};
 }
 
 // conv_stack_pop on the hold.
 [[gnu::always_inline]] inline void conv_held_pop(conv_stack_held *held) {
   assert(held->size > 0);
-  if (--held->size > 0) {
-    held->top.indent = held->stack->frames[held->size - 1].indent;
-    held->top.item = held->stack->frames[held->size - 1].item;
-  }
+  if (--held->size > 0) held->top = held->frames[held->size - 1];
 }
 
 // conv_stack_place on the hold.
