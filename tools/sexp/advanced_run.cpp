@@ -84,9 +84,9 @@ enum plain_form : uint8_t { PLAIN_TOKEN, PLAIN_QUOTED, PLAIN_WRITER };
 // The layout's separators (layout.hpp), written into the stage.
 struct text_layout {
   run_staged_text *text;
-  uint32_t column() const { return text->column(); }
-  void space() { text->put(' '); }
-  void newline(uint32_t indent) { text->put_newline(indent); }
+  [[gnu::always_inline]] uint32_t column() const { return text->column(); }
+  [[gnu::always_inline]] void space() { text->put(' '); }
+  [[gnu::always_inline]] void newline(uint32_t indent) { text->put_newline(indent); }
 };
 
 // Writes what the layout puts before an element: at depth 0 the line
