@@ -171,9 +171,12 @@ enum sexp_plain_kind : uint8_t { SEXP_PLAIN_TOKEN, SEXP_PLAIN_QUOTED, SEXP_PLAIN
     return (sexp_plain_quoted_mask16(s) & counted) == counted ? SEXP_PLAIN_QUOTED : SEXP_PLAIN_NONE;
   }
   if (size - 1 < 32 && readable >= 32) {
+    // Longer than 16 bytes, it is a token only where its first 16 bytes
+    // are token characters: the rest is looked at only then.
     const uint32_t counted = static_cast<uint32_t>((uint64_t{2} << (size - 1)) - 1);
-    const uint32_t token = sexp_token_char_mask16(s) | sexp_token_char_mask16(s + 16) << 16;
-    if ((token & counted) == counted && !sexp_is_digit(s[0])) return SEXP_PLAIN_TOKEN;
+    if (sexp_token_char_mask16(s) == 0xffff && !sexp_is_digit(s[0]) &&
+        (sexp_token_char_mask16(s + 16) | ~counted >> 16) == 0xffff)
+      return SEXP_PLAIN_TOKEN;
     const uint32_t plain = sexp_plain_quoted_mask16(s) | sexp_plain_quoted_mask16(s + 16) << 16;
     return (plain & counted) == counted ? SEXP_PLAIN_QUOTED : SEXP_PLAIN_NONE;
   }
