@@ -59,6 +59,7 @@ struct run_setup {
   bool once = false;
   size_t fail_at = std::string::npos;  // a read error after this many bytes
   size_t memory = 0;                   // nonzero: the string buffer may not grow beyond this
+  uint32_t width = 20;                 // for encoded text, 0: no limit
 };
 
 // The input left unread, for the next reader of the same stream: reported
@@ -102,7 +103,7 @@ outcome convert(const run_setup &s, const std::string &input, size_t chunk, int 
     }
     conv_options o{};
     o.mode = SEXP_ADVANCED;
-    o.width = 20;
+    o.width = s.width;
     std::string syntax = s.syntax;
     if (syntax == "canonical") o.mode = SEXP_CANONICAL;
     if (syntax == "transport") o.mode = SEXP_TRANSPORT;
@@ -668,6 +669,27 @@ TEST(ReaderRuns, CodedStringsInRuns) {
       expect_same(failing, input, what + ", read error at " + std::to_string(at), {1, 100000});
     }
   }
+}
+
+// Strings that the advanced syntax writes encoded, of every length up to
+// beyond what a run formats itself, beginning at columns on both sides of
+// the width's limit: the text a run formats must be the writer's, breaks
+// and all, against the same conversion one byte at a time.
+TEST(ReaderRuns, EncodedFormsAroundTheWidth) {
+  std::string input;
+  for (size_t length = 1; length <= 52; length++) {
+    std::string bytes;
+    for (size_t i = 0; i < length; i++) bytes += static_cast<char>((i * 37 + length) % 256 | (i == 0));
+    bytes[0] = '\x01';
+    const std::string s = std::to_string(length) + ":" + bytes;
+    input += "(" + std::string(length % 9, 'p') + " " + s + " " + s + ")";
+  }
+  for (uint32_t width : {0u, 1u, 10u, 20u, 33u, 64u, 200u})
+    for (const char *syntax : {"advanced", "hex"}) {
+      run_setup s{syntax};
+      s.width = width;
+      expect_same(s, input, "encoded forms, width " + std::to_string(width), {1, 7, 100000});
+    }
 }
 
 }  // namespace

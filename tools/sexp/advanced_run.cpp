@@ -15,39 +15,62 @@ namespace {
 // own string output (an encoded form, or quoted with escapes).
 enum plain_form : uint8_t { PLAIN_TOKEN, PLAIN_QUOTED, PLAIN_WRITER };
 
-// The form of a string; a bare token stays one, the bytes of any other
-// string are classified.
-[[gnu::always_inline]] inline plain_form form_of(const run_string &s, const uint8_t *end,
-                                               const sexp_output *output) {
+// The form of a string, whose bytes may be read up to `readable`; a bare
+// token stays one, the bytes of any other string are classified.
+[[gnu::always_inline]] inline plain_form form_of(const run_string &s, size_t readable) {
   if (s.syntax == RUN_TOKEN) return PLAIN_TOKEN;
-  const uint8_t bits = sexp_string_class(s.span, s.span_size, s.readable(end));
-  switch (sexp_choose_advanced_form(bits, output->prefer_hex)) {
-    case SEXP_FORM_TOKEN:
+  switch (sexp_string_plain_kind(s.span, s.span_size, readable)) {
+    case SEXP_PLAIN_TOKEN:
       return PLAIN_TOKEN;
-    case SEXP_FORM_QUOTED:
-      return bits & BYTE_ESCAPED ? PLAIN_WRITER : PLAIN_QUOTED;
+    case SEXP_PLAIN_QUOTED:
+      return PLAIN_QUOTED;
     default:
       return PLAIN_WRITER;
   }
+}
+
+// The string at s in its encoded form, formatted at `to` (with room for
+// sexp_short_encoded_room) from `column` on, as the writer would write it;
+// 0 where its form is not encoded, or the width could break it. Out of
+// line, as such strings are few, and with the text's state passed by
+// value, so that the run keeps it in registers.
+[[gnu::noinline]] size_t format_short_encoded(const sexp_output *output, const uint8_t *s, size_t size,
+                                              size_t readable, uint32_t column, uint8_t *to) {
+  const sexp_advanced_form form =
+      sexp_choose_advanced_form(sexp_string_class(s, size, readable), output->prefer_hex);
+  if (form == SEXP_FORM_TOKEN || form == SEXP_FORM_QUOTED) return 0;
+  return sexp_format_short_encoded(form, s, static_cast<uint32_t>(size), column, output->line_width, to);
 }
 
 // Writes the string in its form. One of up to 32 bytes in one span goes
 // as it stands or quoted straight into the stage without a branch on the
 // form: the quote stored after a token lands beyond its end, where the
 // next piece goes. The other forms go to the writer after the stage.
-[[gnu::always_inline]] inline void put_string(run_text *text, const run_string &s, const uint8_t *end,
-                                              plain_form form) {
+[[gnu::always_inline]] inline void put_string(run_staged_text *text, const run_string &s, const uint8_t *end) {
   const size_t readable = s.readable(end);
+  const plain_form form = form_of(s, readable);
   if (form == PLAIN_WRITER) {
+    sexp_output *const output = text->output;
+    // A short string written encoded on the line it begins on is
+    // formatted into the stage; the writer writes the rest.
+    if (s.span_size <= sexp_short_encoded_max) {
+      uint8_t *p = text->room(sexp_short_encoded_room);
+      const size_t n = format_short_encoded(output, s.span, s.span_size, readable, text->column(), p);
+      if (n) {
+        text->commit(p + n);
+        return;
+      }
+    }
     text->flush();
-    sexp_put_advanced_form(text->output, s.span, static_cast<uint32_t>(s.span_size), readable);
+    sexp_put_advanced_form(output, s.span, static_cast<uint32_t>(s.span_size), readable);
     return;
   }
   const bool quoted = form == PLAIN_QUOTED;
   if (s.first < 0 && s.span_size <= 32) {
-    uint8_t *p = text->room(2 + 32);
+    constexpr size_t room = 2 + 32;
+    uint8_t *p = text->room(room);
     p[0] = '"';
-    sexp_copy_short(p + quoted, text->room_after(p + quoted), s.span, readable, s.span_size);
+    sexp_copy_short(p + quoted, room - 1, s.span, readable, s.span_size);
     p[quoted + s.span_size] = '"';
     text->commit(p + 2 * quoted + s.span_size);
     return;
@@ -60,26 +83,29 @@ enum plain_form : uint8_t { PLAIN_TOKEN, PLAIN_QUOTED, PLAIN_WRITER };
 
 // The layout's separators (layout.hpp), written into the stage.
 struct text_layout {
-  run_text *text;
-  uint32_t column() const { return text->column(); }
-  void space() { text->put(' '); }
-  void newline(uint32_t indent) { text->put_newline(indent); }
+  run_staged_text *text;
+  [[gnu::always_inline]] uint32_t column() const { return text->column(); }
+  [[gnu::always_inline]] void space() { text->put(' '); }
+  [[gnu::always_inline]] void newline(uint32_t indent) { text->put_newline(indent); }
 };
 
 // Writes what the layout puts before an element: at depth 0 the line
 // break that ends the item before, else the separator of its list.
 // Returns the indentation the element's own lists begin at.
-[[gnu::always_inline]] inline uint32_t place(run_text *text, conv_stack *stack, uint64_t depth) {
+[[gnu::always_inline]] inline uint32_t place(run_staged_text *text, conv_stack_held *stack, uint64_t depth) {
   if (depth == 0) {
     text->put_newline(0);
     return 0;
   }
   text_layout writer{text};
-  return conv_stack_place(stack, writer, false);
+  return conv_held_place(stack, writer, false);
 }
 
 }  // namespace
 
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-slp-vectorize")))
+#endif
 void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
                             conv_stack *stack, uint64_t *depth, uint32_t *indent, bool next_items) {
   if (output->coding || output->hash || output->soft_newline || stack->size == 0) return;
@@ -89,33 +115,37 @@ void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sex
   // tests of the syntax read.
   const bool advanced = cur.advanced;
   const uint8_t *const end = cur.window.end;
-  run_text text(output);
+  // The text, the layout's innermost frame and the indentation are the
+  // run's locals until it ends.
+  run_stage stage;
+  run_staged_text text(output, &stage);
+  conv_stack_held frames = conv_stack_hold(stack);
   uint32_t ind = *indent;
   run_element e{};
   while (run_next(&cur, &e, advanced)) {
     // White space only separates elements: the layout writes its own.
     if (e.kind == RUN_LIST_END) {
       text.put(')');
-      conv_stack_pop(stack);
+      conv_held_pop(&frames);
     } else if (e.kind != RUN_WHITE) {
-      ind = place(&text, stack, cur.depth);
+      ind = place(&text, &frames, cur.depth);
       if (e.kind == RUN_LIST_START) {
         text.put('(');
-        conv_stack_push(stack, ind);
+        conv_held_push(&frames, ind);
       } else if (e.kind == RUN_DISPLAY) {
         text.put('[');
-        put_string(&text, e.hint, end, form_of(e.hint, end, output));
+        put_string(&text, e.hint, end);
         text.put(']');
-        put_string(&text, e.string, end, form_of(e.string, end, output));
+        put_string(&text, e.string, end);
       } else {
-        put_string(&text, e.string, end, form_of(e.string, end, output));
+        put_string(&text, e.string, end);
       }
     }
     if (!run_take(&cur, e, next_items)) break;
   }
+  conv_stack_release(frames);
   if (!cur.taken) return;
   text.flush();
   run_commit(&cur, depth);
   *indent = ind;
 }
-

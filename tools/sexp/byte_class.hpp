@@ -64,12 +64,12 @@ inline constexpr std::array<uint8_t, 256> sexp_byte_class = [] {
 [[gnu::always_inline]] inline unsigned sexp_token_char_mask16(const uint8_t *p) {
 #ifdef __SSE2__
   const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-  // A range test is an addition that moves the range to the top of the
-  // signed bytes, and one signed compare. The token characters: '*' to ':'
-  // except ',' (that is "*+-./0-9:"), '=', '_' and the letters.
+  // A range test is an addition that moves the range's low end to -128
+  // and one signed comparison. The token characters: '*' to ':' except
+  // ',' (that is "*+-./0-9:"), '=', '_' and the letters.
   auto in_range = [](__m128i x, char lo, char hi) {
-    const __m128i t = _mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(0x7f - hi)));
-    return _mm_cmpgt_epi8(t, _mm_set1_epi8(static_cast<char>(0x7f - (hi - lo) - 1)));
+    const __m128i t = _mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(0x80 - lo)));
+    return _mm_cmplt_epi8(t, _mm_set1_epi8(static_cast<char>(-128 + (hi - lo + 1))));
   };
   const __m128i punct = _mm_andnot_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(',')), in_range(c, '*', ':'));
   const __m128i letter = in_range(_mm_or_si128(c, _mm_set1_epi8(0x20)), 'a', 'z');
@@ -136,6 +136,54 @@ inline constexpr std::array<uint8_t, 256> sexp_byte_class = [] {
 #endif
   for (; i < size; i++) bits |= sexp_byte_class[s[i]];
   return bits & form_bits;
+}
+
+
+// What a string asks of the advanced syntax's writer, told from its bytes
+// alone: it stands as a bare token, it goes between quotes as it is, or it
+// takes more (an escaped quoted form or an encoded one, which
+// sexp_string_class and sexp_choose_advanced_form tell apart). The first
+// two are exactly the strings that sexp_choose_advanced_form writes as a
+// token, and those it quotes with no byte escaped.
+enum sexp_plain_kind : uint8_t { SEXP_PLAIN_TOKEN, SEXP_PLAIN_QUOTED, SEXP_PLAIN_NONE };
+
+#ifdef __SSE2__
+// Bit i set when p[i] may stand between quotes as it is (printable ASCII
+// but the double quote and the backslash), for the 16 bytes at p.
+[[gnu::always_inline]] inline unsigned sexp_plain_quoted_mask16(const uint8_t *p) {
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  const __m128i t = _mm_sub_epi8(c, _mm_set1_epi8(0x20));
+  const __m128i printable = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(0x7e - 0x20)), t);
+  const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('"')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\\')));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(special, printable)));
+}
+#endif
+
+// The sexp_plain_kind of the size bytes at s, of which `readable` may be
+// read (at least size). A string of up to 32 bytes with 32 readable, the
+// commonest, is told with one or two masks of each kind; the bytes past
+// it do not count.
+[[gnu::always_inline]] inline sexp_plain_kind sexp_string_plain_kind(const uint8_t *s, size_t size, size_t readable) {
+#ifdef __SSE2__
+  if (size - 1 < 16 && readable >= 16) {
+    const unsigned counted = (2u << (size - 1)) - 1;
+    if ((sexp_token_char_mask16(s) & counted) == counted && !sexp_is_digit(s[0])) return SEXP_PLAIN_TOKEN;
+    return (sexp_plain_quoted_mask16(s) & counted) == counted ? SEXP_PLAIN_QUOTED : SEXP_PLAIN_NONE;
+  }
+  if (size - 1 < 32 && readable >= 32) {
+    // Longer than 16 bytes, it is a token only where its first 16 bytes
+    // are token characters: the rest is looked at only then.
+    const uint32_t counted = static_cast<uint32_t>((uint64_t{2} << (size - 1)) - 1);
+    if (sexp_token_char_mask16(s) == 0xffff && !sexp_is_digit(s[0]) &&
+        (sexp_token_char_mask16(s + 16) | ~counted >> 16) == 0xffff)
+      return SEXP_PLAIN_TOKEN;
+    const uint32_t plain = sexp_plain_quoted_mask16(s) | sexp_plain_quoted_mask16(s + 16) << 16;
+    return (plain & counted) == counted ? SEXP_PLAIN_QUOTED : SEXP_PLAIN_NONE;
+  }
+#endif
+  const uint8_t bits = sexp_string_class(s, size, readable);
+  if (!(bits & BYTE_NOT_TOKEN)) return SEXP_PLAIN_TOKEN;
+  return bits & (BYTE_NOT_QUOTABLE | BYTE_ESCAPED) ? SEXP_PLAIN_NONE : SEXP_PLAIN_QUOTED;
 }
 
 #endif

@@ -52,30 +52,85 @@ inline uint32_t conv_stack_indent(const conv_stack *stack) {
   return stack->frames[stack->size - 1].indent;
 }
 
-// Places the next element of the innermost list and counts it, writing
-// with `writer` what the layout puts before it: nothing before the first,
-// a space before the second (whose column the later elements are indented
-// to), a line break to that column before each later one. A comment as
-// the first element gets nothing before it, fixes the indentation at the
-// column just after the "(" and makes the element after it a third one,
-// on a line of its own. The writer has column(), the column it has
-// reached; space(), which writes a space; and newline(indent), which
-// writes a line break to indent. Returns the indentation the element is
-// placed at, which its own lists begin at.
+// Places the next element of the list whose frame is `list` and counts
+// it, writing with `writer` what the layout puts before it: nothing before
+// the first, a space before the second (whose column the later elements
+// are indented to), a line break to that column before each later one. A
+// comment as the first element gets nothing before it, fixes the
+// indentation at the column just after the "(" and makes the element after
+// it a third one, on a line of its own. The writer has column(), the
+// column it has reached; space(), which writes a space; and
+// newline(indent), which writes a line break to indent. Returns the
+// indentation the element is placed at, which its own lists begin at.
+template <class Writer>
+[[gnu::always_inline]] inline uint32_t conv_frame_place(conv_frame *list, Writer &writer, bool comment) {
+  if (list->item >= 2) {
+    writer.newline(list->indent);
+  } else if (list->item == 0 && comment) {
+    list->indent = writer.column();
+    list->item = 2;
+  } else if (list->item++ == 1) {
+    writer.space();
+    list->indent = writer.column();
+  }
+  return list->indent;
+}
+
+// conv_frame_place in the innermost list.
 template <class Writer>
 inline uint32_t conv_stack_place(conv_stack *stack, Writer &writer, bool comment) {
   assert(stack->size > 0);
-  conv_frame &list = stack->frames[stack->size - 1];
-  if (list.item == 0 && comment) {
-    list.indent = writer.column();
-    list.item = 2;
-  } else if (list.item >= 2) {
-    writer.newline(list.indent);
-  } else if (list.item++ == 1) {
-    writer.space();
-    list.indent = writer.column();
+  return conv_frame_place(&stack->frames[stack->size - 1], writer, comment);
+}
+
+// The stack as a run of many placements in a row holds it: the innermost
+// frame apart from the others, with the frames' storage and the number of
+// open lists, in a local of the run's own, so that they can stay in
+// registers while the run writes its text. conv_stack_hold begins the
+// hold, conv_stack_release writes it back; in between only the calls on
+// the hold touch the stack.
+struct conv_stack_held {
+  conv_stack *stack;
+  conv_frame *frames;  // the stack's, but for the innermost
+  size_t alloc;
+  size_t size;      // open lists
+  conv_frame top;   // the innermost list's frame, while size > 0
+};
+
+inline conv_stack_held conv_stack_hold(conv_stack *stack) {
+  conv_stack_held held{stack, stack->frames, stack->alloc, stack->size, {0, 0}};
+  if (held.size > 0) held.top = stack->frames[held.size - 1];
+  return held;
+}
+
+inline void conv_stack_release(const conv_stack_held &held) {
+  held.stack->size = held.size;
+  if (held.size > 0) held.stack->frames[held.size - 1] = held.top;
+}
+
+// conv_stack_push on the hold.
+[[gnu::always_inline]] inline void conv_held_push(conv_stack_held *held, uint32_t indent) {
+  // The frame pushed gets its room in the stack now, for the release.
+  if (held->size == held->alloc) {
+    conv_stack_grow(held->stack);
+    held->frames = held->stack->frames;
+    held->alloc = held->stack->alloc;
   }
-  return list.indent;
+  if (held->size > 0) held->frames[held->size - 1] = held->top;
+  held->size++;
+  held->top = {indent, 0};
+}
+
+// conv_stack_pop on the hold.
+[[gnu::always_inline]] inline void conv_held_pop(conv_stack_held *held) {
+  assert(held->size > 0);
+  if (--held->size > 0) held->top = held->frames[held->size - 1];
+}
+
+// conv_stack_place on the hold.
+template <class Writer>
+[[gnu::always_inline]] inline uint32_t conv_held_place(conv_stack_held *held, Writer &writer, bool comment) {
+  return conv_frame_place(&held->top, writer, comment);
 }
 
 #endif

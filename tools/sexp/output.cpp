@@ -437,6 +437,30 @@ static void put_encoded(sexp_output *output, uint8_t delimiter, const orvik_armo
   sexp_put_char(output, delimiter);
 }
 
+// put_encoded's text for a short string, into a buffer: the region's
+// update never meets the width's limit when the whole text ends before the
+// width, so the text is the delimiters around the encoder's characters.
+size_t sexp_format_short_encoded(sexp_advanced_form form, const uint8_t *s, uint32_t size, uint32_t column,
+                                 uint32_t width, uint8_t *to) {
+  assert(form == SEXP_FORM_HEX || form == SEXP_FORM_BASE64);
+  assert(size <= sexp_short_encoded_max);
+  const bool hex = form == SEXP_FORM_HEX;
+  const orvik_armor *coding = hex ? &orvik_base16 : &orvik_base64;
+  const uint8_t delimiter = hex ? '#' : '|';
+  base64_encode_ctx ctx;
+  coding->encode_init(&ctx);
+  uint8_t *p = to;
+  *p++ = delimiter;
+  p += coding->encode_update(&ctx, p, size, s);
+  p += coding->encode_final(&ctx, p);
+  *p++ = delimiter;
+  const size_t written = static_cast<size_t>(p - to);
+  assert(written <= sexp_short_encoded_room);
+  // The column after the opening delimiter, and the encoded text.
+  if (width && uint64_t{column} + written - 1 > width) return 0;
+  return written;
+}
+
 // The advanced fast path: a token of 1 to 16 bytes whose buffer holds at
 // least 16 is found with one mask of all 16 bytes (the bytes past the
 // string do not count), without a branch per byte, and stored straight

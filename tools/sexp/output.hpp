@@ -131,6 +131,17 @@ inline sexp_advanced_form sexp_choose_advanced_form(uint8_t bits, int prefer_hex
   return prefer_hex ? SEXP_FORM_HEX : SEXP_FORM_BASE64;
 }
 
+// The encoded advanced form (SEXP_FORM_HEX or SEXP_FORM_BASE64) of a
+// string of at most sexp_short_encoded_max bytes, formatted at `to`, which
+// has room for sexp_short_encoded_room, as sexp_put_advanced_form writes
+// it from column `column` with a width of `width`: the delimiters and the
+// encoded text between them. Returns its size, or 0 where the width could
+// break the text (which only the writer does).
+inline constexpr uint32_t sexp_short_encoded_max = 48;
+inline constexpr size_t sexp_short_encoded_room = 2 + 2 * sexp_short_encoded_max;
+size_t sexp_format_short_encoded(sexp_advanced_form form, const uint8_t *s, uint32_t size, uint32_t column,
+                                 uint32_t width, uint8_t *to);
+
 // Writes one string in the canonical form, or in the advanced syntax as a
 // bare token, a quoted string, or a base16 or base64 string.
 void sexp_put_string(sexp_output *output, sexp_mode mode, const orvik_buffer *string);

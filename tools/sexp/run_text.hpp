@@ -14,78 +14,104 @@
 #include "sexp/output.hpp"
 #include "sexp/short_copy.hpp"
 
-struct run_text {
+// The bytes a stage holds.
+struct run_stage {
+  uint8_t bytes[8192];  // left uninitialised: only what the text stored is read
+};
+
+// Hands the writer the size bytes of a stage, of which the last line (when
+// any line feed is among them) begins at line; out of line, as it is rare.
+[[gnu::noinline]] inline void run_text_hand_over(sexp_output *output, const uint8_t *bytes, size_t size,
+                                                 const uint8_t *line) {
+  if (!line)
+    sexp_put_data(output, static_cast<uint32_t>(size), bytes);
+  else
+    sexp_put_lines(output, static_cast<uint32_t>(size), bytes, static_cast<uint32_t>(line - bytes));
+}
+
+// The text collected in a stage held apart from it: the text's own fields
+// are a few pointers, which a run that keeps the text in a local of its own
+// keeps in registers, however many bytes it stores in the stage.
+struct run_staged_text {
   sexp_output *output;
-  size_t size;
-  // Where the line after the last line break in the stage begins, or
-  // no_break.
-  size_t line_start;
-  uint8_t bytes[8192];  // left uninitialised: only bytes[0, size) are read
+  uint8_t *bytes;  // the stage
+  uint8_t *at;     // where the next byte goes
+  // Where the line after the last line break in the stage begins, or null.
+  uint8_t *line;
 
-  static constexpr size_t no_break = SIZE_MAX;
+  static constexpr size_t stage_size = sizeof(run_stage::bytes);
 
-  explicit run_text(sexp_output *o) : output(o), size(0), line_start(no_break) {}
+  run_staged_text(sexp_output *o, run_stage *stage) : output(o), bytes(stage->bytes), at(bytes), line(nullptr) {}
 
-  [[gnu::noinline]] void flush() {
-    if (line_start == no_break)
-      sexp_put_data(output, static_cast<uint32_t>(size), bytes);
-    else
-      sexp_put_lines(output, static_cast<uint32_t>(size), bytes, static_cast<uint32_t>(line_start));
-    size = 0;
-    line_start = no_break;
+  [[gnu::always_inline]] void flush() {
+    run_text_hand_over(output, bytes, static_cast<size_t>(at - bytes), line);
+    at = bytes;
+    line = nullptr;
   }
   // The writer's column after the text so far, counted as it counts it.
   [[gnu::always_inline]] uint32_t column() const {
-    return line_start == no_break ? output->pos + static_cast<uint32_t>(size)
-                                  : static_cast<uint32_t>(size - line_start);
+    return line ? static_cast<uint32_t>(at - line) : output->pos + static_cast<uint32_t>(at - bytes);
   }
+  size_t room_left() const { return static_cast<size_t>(bytes + stage_size - at); }
   // Room for n bytes (at most the stage's size) at the stage's end; what
   // is stored there is taken with commit.
   [[gnu::always_inline]] uint8_t *room(size_t n) {
-    if (sizeof bytes - size < n) flush();
-    return bytes + size;
+    if (room_left() < n) flush();
+    return at;
   }
-  size_t room_after(const uint8_t *at) const { return static_cast<size_t>(bytes + sizeof bytes - at); }
-  void commit(const uint8_t *end) { size = static_cast<size_t>(end - bytes); }
+  size_t room_after(const uint8_t *p) const { return static_cast<size_t>(bytes + stage_size - p); }
+  void commit(uint8_t *end) { at = end; }
 
   [[gnu::always_inline]] void put(uint8_t c) {
-    if (size == sizeof bytes) flush();
-    bytes[size++] = c;
+    if (at == bytes + stage_size) flush();
+    *at++ = c;
   }
   // The n bytes at data, of which `readable` may be read (sexp_copy_short).
   [[gnu::always_inline]] void put(const uint8_t *data, size_t n, size_t readable) {
-    if (n > sizeof bytes - size) {
+    if (n > room_left()) {
       flush();
-      if (n > sizeof bytes) {
+      if (n > stage_size) {
         sexp_put_data(output, static_cast<uint32_t>(n), data);
         return;
       }
     }
-    sexp_copy_short(bytes + size, sizeof bytes - size, data, readable, n);
-    size += n;
+    sexp_copy_short(at, room_left(), data, readable, n);
+    at += n;
   }
-  // A line feed and indent spaces, copied from sexp_newline_spaces.
+  // The column the writer would reach with the text stored up to p, in
+  // room that room() gave and not yet committed.
+  [[gnu::always_inline]] uint32_t column_at(const uint8_t *p) const {
+    return line ? static_cast<uint32_t>(p - line) : output->pos + static_cast<uint32_t>(p - bytes);
+  }
+  // Stores at p, in room that room() gave for at least
+  // sexp_newline_spaces.size() bytes, a line feed and indent spaces
+  // (indent below that size), and returns the byte after them, which
+  // begins the text's last line.
+  [[gnu::always_inline]] uint8_t *store_newline(uint8_t *p, uint32_t indent) {
+    sexp_copy_short(p, sexp_newline_spaces.size(), sexp_newline_spaces.data(), sexp_newline_spaces.size(),
+                    1 + size_t{indent});
+    line = p + 1;
+    return line + indent;
+  }
+  // A line feed and indent spaces, copied from sexp_newline_spaces; as
+  // sexp_put_lines, only where no region is open and no hash set.
   [[gnu::always_inline]] void put_newline(size_t indent) {
-    if (indent < sexp_newline_spaces.size()) {
-      uint8_t *p = room(1 + indent);
-      sexp_copy_short(p, room_after(p), sexp_newline_spaces.data(), sexp_newline_spaces.size(), 1 + indent);
-      line_start = size + 1;
-      size += 1 + indent;
+    if (indent >= sexp_newline_spaces.size()) {
+      // Beyond the spaces one copy holds, the writer's own line break.
+      flush();
+      sexp_put_newline(output, static_cast<uint32_t>(indent));
       return;
     }
-    put_deep_newline(indent);
+    uint8_t *p = room(1 + indent);
+    sexp_copy_short(p, room_after(p), sexp_newline_spaces.data(), sexp_newline_spaces.size(), 1 + indent);
+    line = p + 1;
+    at = p + 1 + indent;
   }
-  // put_newline beyond the spaces that one copy holds.
-  [[gnu::noinline]] void put_deep_newline(size_t indent) {
-    constexpr size_t spaces = sexp_newline_spaces.size() - 1;
-    put('\n');
-    line_start = size;
-    for (size_t left = indent; left > 0;) {
-      const size_t take = left < spaces ? left : spaces;
-      put(sexp_newline_spaces.data() + 1, take, spaces);
-      left -= take;
-    }
-  }
+};
+
+// A staged text with a stage of its own.
+struct run_text : run_stage, run_staged_text {
+  explicit run_text(sexp_output *o) : run_staged_text(o, this) {}
 };
 
 #endif

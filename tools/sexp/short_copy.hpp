@@ -20,10 +20,10 @@
 [[gnu::always_inline]] inline void sexp_copy_short(uint8_t *to, size_t room, const uint8_t *from, size_t readable,
                                                    size_t n) {
   const size_t both = room < readable ? room : readable;
-  if (n <= 16 && both >= 16) {
-    std::memcpy(to, from, 16);
-  } else if (n <= 32 && both >= 32) {
+  if (n <= 32 && both >= 32) {
     std::memcpy(to, from, 32);
+  } else if (n <= 16 && both >= 16) {
+    std::memcpy(to, from, 16);
   } else if (n <= 16) {
     for (size_t i = 0; i < n; i++) to[i] = from[i];
   } else {
