@@ -101,6 +101,39 @@ struct text_layout {
   return conv_held_place(stack, writer, false);
 }
 
+// The plain elements (run_take_plain), each laid out as in the loop below.
+struct plain_layout {
+  run_staged_text *text;
+  conv_stack_held *frames;
+  uint32_t *ind;
+  const uint8_t *end;  // the window's
+
+  void start() {}
+  void finish() {}
+  [[gnu::always_inline]] void list_start(uint64_t depth) {
+    *ind = place(text, frames, depth);
+    text->put('(');
+    conv_held_push(frames, *ind);
+  }
+  [[gnu::always_inline]] void list_end() {
+    text->put(')');
+    conv_held_pop(frames);
+  }
+  [[gnu::always_inline]] void string(const run_string &s, uint64_t depth) {
+    *ind = place(text, frames, depth);
+    put_string(text, s, end);
+  }
+  [[gnu::always_inline]] void token(const uint8_t *bytes, size_t size, uint64_t depth) {
+    string({-1, bytes, size, RUN_TOKEN}, depth);
+  }
+  [[gnu::always_inline]] void verbatim(const uint8_t *, const uint8_t *bytes, size_t size, uint64_t depth) {
+    string({-1, bytes, size, RUN_VERBATIM}, depth);
+  }
+  [[gnu::always_inline]] void quoted(const uint8_t *bytes, size_t size, uint64_t depth) {
+    string({-1, bytes, size, RUN_QUOTED}, depth);
+  }
+};
+
 }  // namespace
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -122,7 +155,8 @@ void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sex
   conv_stack_held frames = conv_stack_hold(stack);
   uint32_t ind = *indent;
   run_element e{};
-  while (run_next(&cur, &e, advanced)) {
+  plain_layout plain{&text, &frames, &ind, end};
+  while ((!advanced || run_take_plain(&cur, plain, next_items)) && run_next(&cur, &e, advanced)) {
     // White space only separates elements: the layout writes its own.
     if (e.kind == RUN_LIST_END) {
       text.put(')');

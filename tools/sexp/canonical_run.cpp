@@ -53,14 +53,14 @@ struct plain_writer {
   uint8_t *safe = nullptr;  // the room for the longest element goes past here
   static constexpr size_t longest = 2 + 1 + 48;
 
-  void begin() {
+  void start() {
     o = text->room(2 * longest);
     safe = o + text->room_after(o) - longest;
   }
-  void end() { text->commit(o); }
+  void finish() { text->commit(o); }
   void refill() {
-    end();
-    begin();
+    finish();
+    start();
   }
   void list_start(uint64_t) {
     if (o > safe) refill();

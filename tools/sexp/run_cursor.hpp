@@ -291,7 +291,7 @@ struct run_cursor {
 // depth) (of up to 33 bytes, with 16 more readable after them), and where
 // the writer has them w.verbatim(text, bytes, size, depth) ("n:" and its
 // bytes from text, the bytes at bytes) and w.quoted(bytes, size, depth)
-// (the text between the quotes); w.begin() comes before them and w.end()
+// (the text between the quotes); w.start() comes before them and w.finish()
 // after. It is one loop of its own, which holds the cursor in registers and
 // tests the window's end only inside the strings that may be long: it
 // stops 64 bytes before it, at the first element of any other kind or with
@@ -301,7 +301,7 @@ struct run_cursor {
 template <class Writer>
 [[gnu::always_inline]] inline bool run_take_plain(run_cursor *cur, Writer &w, bool next_items) {
   const uint8_t *const end = cur->window.end;
-  if (cur->p == cur->window.begin || end - cur->p < 64) return true;
+  if (!cur->advanced || cur->p == cur->window.begin || end - cur->p < 64) return true;
   const uint8_t *const limit = end - 64;
   orvik_buffer *const string = &cur->token->string;
   const uint8_t *s = cur->p - 1;  // the element's first byte
@@ -309,7 +309,7 @@ template <class Writer>
   uint64_t depth = cur->depth;
   uint32_t level = cur->level;
   bool more = true;
-  w.begin();
+  w.start();
   while (s < limit) {
     const uint8_t c = *s;
     const uint8_t bits = sexp_byte_class[c];
@@ -374,7 +374,7 @@ template <class Writer>
       break;
     }
   }
-  w.end();
+  w.finish();
   cur->c = *s;
   cur->p = s + 1;
   cur->taken = taken;
