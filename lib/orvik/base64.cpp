@@ -136,11 +136,19 @@ constinit const std::span<const orvik_block_impl<orvik_base64_encode_blocks_func
 constinit const std::span<const orvik_block_impl<orvik_base64_decode_blocks_func>> orvik_base64_decode_blocks_impls{
     decode_blocks_impls};
 
-orvik_base64_encode_blocks_func *orvik_base64_encode_blocks_selected() {
+namespace {
+
+// The encoder's choice, made on the first call; in line in the update,
+// where asking costs the test of its guard.
+inline orvik_base64_encode_blocks_func *encode_blocks_chosen() {
   static orvik_base64_encode_blocks_func *const selected =
       orvik_block_choose(orvik_base64_encode_blocks_impls, orvik_cpu_read());
   return selected;
 }
+
+}  // namespace
+
+orvik_base64_encode_blocks_func *orvik_base64_encode_blocks_selected() { return encode_blocks_chosen(); }
 
 orvik_base64_decode_blocks_func *orvik_base64_decode_blocks_selected() {
   static orvik_base64_decode_blocks_func *const selected =
@@ -157,16 +165,16 @@ namespace {
 
 // The update, with long runs handed to the block function when LongRuns.
 // A group left open by an earlier call is finished first, in one step
-// when this call brings the bytes it lacks: one byte pending lacks two
-// (three characters, the first of which is its own), two pending lack one
-// (two characters).
+// when this call brings the bytes it lacks: two bytes pending (4 bits
+// left) lack one, which gives two characters; one pending (2 bits left)
+// lacks two, which give three.
 template <bool LongRuns>
 [[gnu::always_inline]] inline uint32_t encode_update(orvik_base64_encode_blocks_func *blocks, base64_encode_ctx *ctx,
                                                      uint8_t *dst, uint32_t length, const uint8_t *src) {
   uint32_t word = ctx->word;
   unsigned bits = ctx->bits;
   uint32_t i = 0, out = 0;
-  if (bits == BITS_AFTER_TWO && length >= 1) {
+  if (bits == 4 && length >= 1) {
     std::memcpy(dst, pair_table[word << 8 | src[0]].data(), 2);
     i = 1;
     out = 2;
@@ -239,7 +247,7 @@ uint32_t orvik_base64_encode_update_using(orvik_base64_encode_blocks_func *encod
 uint32_t orvik_base64_encode_update(base64_encode_ctx *ctx, uint8_t *dst, uint32_t length,
                                     const uint8_t *src) {
   if (length >= ENCODE_BLOCKS_MIN)
-    return encode_long_runs(orvik_base64_encode_blocks_selected, ctx, dst, length, src);
+    return encode_long_runs([] { return encode_blocks_chosen(); }, ctx, dst, length, src);
   return encode_update<false>(nullptr, ctx, dst, length, src);
 }
 
