@@ -178,6 +178,7 @@ template <bool LongRuns>
     std::memcpy(dst, pair_table[word << 8 | src[0]].data(), 2);
     i = 1;
     out = 2;
+    word = 0;
     bits = 0;
   } else if (bits == 2 && length >= 2) {
     const uint32_t group = word << 16 | uint32_t{src[0]} << 8 | src[1];
@@ -185,6 +186,7 @@ template <bool LongRuns>
     std::memcpy(dst + 1, pair_table[group & 0xfff].data(), 2);
     i = 2;
     out = 3;
+    word = 0;
     bits = 0;
   }
   if (bits == 0) {
@@ -221,6 +223,23 @@ template <bool LongRuns>
   return out;
 }
 
+// One byte, the tools' per-character call: it gives the one character
+// whose six bits it completes, or two when it ends a group.
+[[gnu::always_inline]] inline uint32_t encode_byte(base64_encode_ctx *ctx, uint8_t *dst, uint8_t byte) {
+  const uint32_t word = ctx->word << 8 | byte;
+  if (ctx->bits == 4) {
+    std::memcpy(dst, pair_table[word].data(), 2);
+    ctx->word = 0;
+    ctx->bits = 0;
+    return 2;
+  }
+  const unsigned bits = ctx->bits + 2;
+  dst[0] = static_cast<uint8_t>(encode_table[word >> bits]);
+  ctx->word = word & ((1u << bits) - 1);
+  ctx->bits = bits;
+  return 1;
+}
+
 // The shortest call that may reach the block function: an open group's
 // two bytes and a block function's smallest run.
 constexpr uint32_t ENCODE_BLOCKS_MIN = 2 + 28;
@@ -239,6 +258,7 @@ template <typename Blocks>
 
 uint32_t orvik_base64_encode_update_using(orvik_base64_encode_blocks_func *encode_blocks, base64_encode_ctx *ctx,
                                           uint8_t *dst, uint32_t length, const uint8_t *src) {
+  if (length == 1) return encode_byte(ctx, dst, src[0]);
   if (length >= ENCODE_BLOCKS_MIN)
     return encode_long_runs([encode_blocks] { return encode_blocks; }, ctx, dst, length, src);
   return encode_update<false>(nullptr, ctx, dst, length, src);
@@ -246,6 +266,7 @@ uint32_t orvik_base64_encode_update_using(orvik_base64_encode_blocks_func *encod
 
 uint32_t orvik_base64_encode_update(base64_encode_ctx *ctx, uint8_t *dst, uint32_t length,
                                     const uint8_t *src) {
+  if (length == 1) return encode_byte(ctx, dst, src[0]);
   if (length >= ENCODE_BLOCKS_MIN)
     return encode_long_runs([] { return encode_blocks_chosen(); }, ctx, dst, length, src);
   return encode_update<false>(nullptr, ctx, dst, length, src);
