@@ -182,12 +182,17 @@ static uint64_t wrap_limit(const sexp_output *output) {
   flush_staged(output, &staged);
 }
 
+// The longest text that put_encoded_run writes on in the emptied buffer
+// rather than staged: the region's short texts (put_coded_data).
+constexpr size_t refill_most = 2048;
+
 // Encoded characters of the open region with the line breaks of the wrap
 // rule. Whole lines, each with the break before it, go straight into the
 // stream's buffer while it has room for them (a fully buffered stream),
-// as many putc calls would store them; the rest, and the rare cases (a
-// pending soft break, an indentation deeper than one copy of the spaces),
-// are staged. `readable` bytes may be read at chars (at least length).
+// as many putc calls would store them; what is left of a long text, and
+// the rare cases (a pending soft break, an indentation deeper than one
+// copy of the spaces, a stream without a buffer or with a full one), are
+// staged. `readable` bytes may be read at chars (at least length).
 static void put_encoded_run(sexp_output *output, const uint8_t *chars, size_t length, size_t readable) {
   const uint64_t limit = wrap_limit(output);
   // Text that ends before the limit meets no break (a digest, a short
@@ -198,35 +203,51 @@ static void put_encoded_run(sexp_output *output, const uint8_t *chars, size_t le
   }
   const uint32_t indent = output->coding_indent;
   if (!output->soft_newline && indent < sexp_newline_spaces.size()) {
-    const stdio_write_window room = stdio_writable(output->f);
-    uint8_t *p = room.begin;
-    size_t left = room.size;
-    // The column stays below the limit, which is below 2^32 here.
-    uint64_t pos = output->pos;
-    while (length > 0) {
-      const bool wrap = pos >= limit;
-      const size_t newline = wrap ? 1 + indent : 0;
-      // The line goes on up to the limit, from the column after the break.
-      const size_t take = static_cast<size_t>(std::min<uint64_t>(limit - (wrap ? indent : pos), length));
-      if (left < newline + take) break;
-      if (newline) {
-        sexp_copy_short(p, left, sexp_newline_spaces.data(), sexp_newline_spaces.size(), newline);
-        pos = indent;
+    stdio_write_window room = stdio_writable(output->f);
+    // A short text on a stream with a buffer goes on where the room runs
+    // out: the line that does not fit takes the writer's own calls, which
+    // hand the full buffer to the library, and the lines after it go
+    // into the emptied buffer. A long one is staged from there, to be
+    // written in blocks.
+    const bool refill = room.size > 0 && length <= refill_most;
+    for (;;) {
+      uint8_t *p = room.begin;
+      size_t left = room.size;
+      // The column stays below the limit, which is below 2^32 here.
+      uint64_t pos = output->pos;
+      while (length > 0) {
+        const bool wrap = pos >= limit;
+        const size_t newline = wrap ? 1 + indent : 0;
+        // The line goes on up to the limit, from the column after the break.
+        const size_t take = static_cast<size_t>(std::min<uint64_t>(limit - (wrap ? indent : pos), length));
+        if (left < newline + take) break;
+        if (newline) {
+          sexp_copy_short(p, left, sexp_newline_spaces.data(), sexp_newline_spaces.size(), newline);
+          pos = indent;
+        }
+        sexp_copy_short(p + newline, left - newline, chars, readable, take);
+        p += newline + take;
+        left -= newline + take;
+        pos += take;
+        chars += take;
+        readable -= take;
+        length -= take;
       }
-      sexp_copy_short(p + newline, left - newline, chars, readable, take);
-      p += newline + take;
-      left -= newline + take;
-      pos += take;
+      if (p != room.begin) {
+        stdio_write_commit(output->f, static_cast<size_t>(p - room.begin));
+        output->pos = static_cast<uint32_t>(pos);
+        output->soft_newline = 0;
+      }
+      if (length == 0) return;
+      if (!refill) break;
+      if (output->pos >= limit) sexp_put_newline(output, indent);
+      const size_t take = static_cast<size_t>(std::min<uint64_t>(limit - output->pos, length));
+      put_raw_run(output, chars, take);
       chars += take;
       readable -= take;
       length -= take;
+      room = stdio_writable(output->f);
     }
-    if (p != room.begin) {
-      stdio_write_commit(output->f, static_cast<size_t>(p - room.begin));
-      output->pos = static_cast<uint32_t>(pos);
-      output->soft_newline = 0;
-    }
-    if (length == 0) return;
   }
   put_encoded_staged(output, chars, length);
 }
@@ -250,6 +271,7 @@ static void put_encoded_run(sexp_output *output, const uint8_t *chars, size_t le
 // small buffer of its own, a long one a block at a time.
 static void put_coded_data(sexp_output *output, uint32_t length, const uint8_t *data) {
   constexpr uint32_t small = 3 * 256;
+  static_assert(2 * small <= refill_most);
   if (length > small) {
     put_coded_blocks(output, length, data);
     return;
