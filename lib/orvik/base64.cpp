@@ -254,6 +254,12 @@ template <typename Blocks>
   return encode_update<true>(blocks(), ctx, dst, length, src);
 }
 
+// Calls of a few bytes take the loops alone, out of line, so that the
+// one-byte call keeps no registers of theirs.
+[[gnu::noinline]] uint32_t encode_short(base64_encode_ctx *ctx, uint8_t *dst, uint32_t length, const uint8_t *src) {
+  return encode_update<false>(nullptr, ctx, dst, length, src);
+}
+
 }  // namespace
 
 uint32_t orvik_base64_encode_update_using(orvik_base64_encode_blocks_func *encode_blocks, base64_encode_ctx *ctx,
@@ -261,7 +267,7 @@ uint32_t orvik_base64_encode_update_using(orvik_base64_encode_blocks_func *encod
   if (length == 1) return encode_byte(ctx, dst, src[0]);
   if (length >= ENCODE_BLOCKS_MIN)
     return encode_long_runs([encode_blocks] { return encode_blocks; }, ctx, dst, length, src);
-  return encode_update<false>(nullptr, ctx, dst, length, src);
+  return encode_short(ctx, dst, length, src);
 }
 
 uint32_t orvik_base64_encode_update(base64_encode_ctx *ctx, uint8_t *dst, uint32_t length,
@@ -269,7 +275,7 @@ uint32_t orvik_base64_encode_update(base64_encode_ctx *ctx, uint8_t *dst, uint32
   if (length == 1) return encode_byte(ctx, dst, src[0]);
   if (length >= ENCODE_BLOCKS_MIN)
     return encode_long_runs([] { return encode_blocks_chosen(); }, ctx, dst, length, src);
-  return encode_update<false>(nullptr, ctx, dst, length, src);
+  return encode_short(ctx, dst, length, src);
 }
 
 uint32_t orvik_base64_encode_final(base64_encode_ctx *ctx, uint8_t *dst) {
