@@ -276,6 +276,21 @@ static void put_coded_data(sexp_output *output, uint32_t length, const uint8_t *
     put_coded_blocks(output, length, data);
     return;
   }
+  // Text that surely ends before the limit (a digest, a short string)
+  // meets no break: encoded straight into the stream's buffer when it has
+  // the room.
+  const uint32_t most = output->coding->encode_length(length);
+  uint8_t *at;
+  if ((!output->line_width || output->pos + uint64_t{most} <= wrap_limit(output)) &&
+      stdio_write_reserve(output->f, most, &at)) {
+    const uint32_t done = output->coding->encode_update(&output->base64, at, length, data);
+    assert(done <= most);
+    if (done == 0) return;
+    stdio_write_commit(output->f, done);
+    output->pos += done;
+    output->soft_newline = 0;
+    return;
+  }
   uint8_t chars[2 * small];
   uint32_t done = output->coding->encode_update(&output->base64, chars, length, data);
   assert(done <= 2 * length);
