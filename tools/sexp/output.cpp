@@ -267,8 +267,9 @@ static void put_encoded_run(sexp_output *output, const uint8_t *chars, size_t le
   }
 }
 
-// A region's text: a short one, such as the stage of a run, encoded into a
-// small buffer of its own, a long one a block at a time.
+// A region's text: a short one, such as the stage of a run, encoded
+// straight into the stream's buffer where it meets no break, else into a
+// small buffer of its own; a long one a block at a time.
 static void put_coded_data(sexp_output *output, uint32_t length, const uint8_t *data) {
   constexpr uint32_t small = 3 * 256;
   static_assert(2 * small <= refill_most);
