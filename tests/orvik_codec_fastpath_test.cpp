@@ -89,6 +89,36 @@ TEST(CodecBlocks, EncodingInBlocksMatchesOneByteAtATime) {
   EXPECT_EQ(encode(orvik_base64, "fooba", 3, 100), "Zm9vYmE=");
 }
 
+// Base64 of the bytes by its definition, six bits at a time, padded.
+std::string base64_by_definition(const std::string &data) {
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t bit = 0; bit < data.size() * 8; bit += 6) {
+    unsigned v = 0;
+    for (size_t b = bit; b < bit + 6; b++) {
+      const unsigned byte = b / 8 < data.size() ? static_cast<unsigned char>(data[b / 8]) : 0u;
+      v = v << 1 | (byte >> (7 - b % 8) & 1);
+    }
+    out += alphabet[v];
+  }
+  while (out.size() % 4) out += '=';
+  return out;
+}
+
+// The update's short calls (one byte, a few bytes, an open group finished
+// by the next call) and its long ones, in every mixture, against the
+// definition rather than against each other.
+TEST(CodecBlocks, Base64UpdatesOfEverySizeLikeTheDefinition) {
+  for (size_t length = 0; length <= 100; length++) {
+    const std::string data = random_bytes(length, static_cast<unsigned>(length) + 3);
+    const std::string expected = base64_by_definition(data);
+    for (size_t head : {0, 1, 2, 3, 4, 5, 31})
+      for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{7}, size_t{29}, size_t{30}, size_t{200}})
+        ASSERT_EQ(encode(orvik_base64, data, head, piece), expected)
+            << "length " << length << " head " << head << " piece " << piece;
+  }
+}
+
 TEST(CodecBlocks, DecodingInBlocksMatchesOneCharacterAtATime) {
   std::string data = random_bytes(3000, 1);
   std::string text64 = encode(orvik_base64, data, 0, 1);

@@ -38,6 +38,7 @@ struct setup {
   size_t fail_after = std::string::npos;  // the stream refuses bytes beyond this many
   uint32_t soft_inside = 0;  // nonzero: a soft break to this column after the first piece
   int buffering = _IOFBF;    // the stream's mode: _IOLBF as on a terminal, or _IONBF
+  size_t buffer_size = 0;    // nonzero: a fully buffered stream's buffer of this size
 };
 
 void per_byte(sexp_output *out, const std::string &data) {
@@ -73,6 +74,7 @@ outcome write_with(const setup &s, const std::string &data, const std::vector<si
   outcome o = run_outcome([&](FILE *report) {
     FILE *f = fdopen(dup(fileno(stream)), "w");
     if (s.buffering != _IOFBF) std::setvbuf(f, nullptr, s.buffering, 1024);
+    if (s.buffering == _IOFBF && s.buffer_size) std::setvbuf(f, nullptr, _IOFBF, s.buffer_size);
     rlimit old = limit_file_size(s.fail_after);
     sexp_output out;
     sexp_output_init(&out, f, s.width, 0);
@@ -159,6 +161,39 @@ TEST(PutDataRuns, RegionsWrapLikeOneCharacterAtATime) {
       s.coding = coding;
       expect_same(s, random_bytes(length, 5), std::string(coding->name) + " deep, length " + std::to_string(length));
     }
+}
+
+// A region's short texts, such as a run's stage, are written line by line
+// straight into the stream's buffer while it has room, the rest staged:
+// texts that fit, that fill the buffer in the middle of a line or at its
+// break, and longer than the small path takes, on every kind of stream.
+TEST(PutDataRuns, RegionsIntoTheStreamsBufferAndPastIt) {
+  struct stream_kind {
+    int buffering;
+    size_t size;
+    const char *name;
+  };
+  const stream_kind kinds[] = {
+      {_IOFBF, 0, "a file"}, {_IOFBF, 100, "a buffer of 100"}, {_IOFBF, 331, "a buffer of 331"},
+      {_IOLBF, 0, "line-buffered"}, {_IONBF, 0, "unbuffered"}};
+  for (const stream_kind &kind : kinds)
+    for (const orvik_armor *coding : {&orvik_base64, &orvik_base16})
+      for (uint32_t width : {0u, 10u, 72u})
+        for (uint32_t column : {0u, 1u, 70u})
+          for (size_t length : {size_t{1}, size_t{2}, size_t{50}, size_t{109}, size_t{300}, size_t{768}, size_t{769},
+                                size_t{5000}}) {
+            setup s;
+            s.buffering = kind.buffering;
+            s.buffer_size = kind.size;
+            s.width = width;
+            s.column = column;
+            s.coding = coding;
+            const std::string what = std::string(kind.name) + " " + coding->name + " width " + std::to_string(width) +
+                                     " column " + std::to_string(column) + " length " + std::to_string(length);
+            const std::string data = random_bytes(length, static_cast<unsigned>(length) + column);
+            // One byte first, as a list's "(" is, then the rest in pieces.
+            expect_same(s, data, what, {1, 109, 2});
+          }
 }
 
 TEST(PutDataRuns, RegionsWhileHashingAndAfterASoftBreak) {

@@ -6,6 +6,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base16_blocks.hpp"
 #include "thunk.hpp"
 
@@ -83,7 +87,26 @@ orvik_base16_decode_blocks_func *orvik_base16_decode_blocks_selected() {
 }
 
 void orvik_base16_encode_update(uint8_t *dst, uint32_t length, const uint8_t *src) {
-  for (uint32_t i = 0; i < length; i++) std::memcpy(dst + 2 * i, pair_table[src[i]].data(), 2);
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  // 16 bytes at a time with SSE2, which every x86-64 CPU has: each half
+  // byte is a digit's value, "0" to "9" by adding "0", "a" to "f" by
+  // adding 39 more, and the two digits of each byte are interleaved high
+  // first.
+  auto to_digits = [](__m128i values) {
+    const __m128i letters = _mm_cmpgt_epi8(values, _mm_set1_epi8(9));
+    return _mm_add_epi8(_mm_add_epi8(values, _mm_set1_epi8('0')),
+                        _mm_and_si128(letters, _mm_set1_epi8('a' - '0' - 10)));
+  };
+  for (; length - i >= 16; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+    const __m128i high = to_digits(_mm_and_si128(_mm_srli_epi16(bytes, 4), _mm_set1_epi8(0x0f)));
+    const __m128i low = to_digits(_mm_and_si128(bytes, _mm_set1_epi8(0x0f)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 2 * i), _mm_unpacklo_epi8(high, low));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 2 * i + 16), _mm_unpackhi_epi8(high, low));
+  }
+#endif
+  for (; i < length; i++) std::memcpy(dst + 2 * i, pair_table[src[i]].data(), 2);
 }
 
 void orvik_base16_decode_init(base16_decode_ctx *ctx) {

@@ -136,11 +136,19 @@ constinit const std::span<const orvik_block_impl<orvik_base64_encode_blocks_func
 constinit const std::span<const orvik_block_impl<orvik_base64_decode_blocks_func>> orvik_base64_decode_blocks_impls{
     decode_blocks_impls};
 
-orvik_base64_encode_blocks_func *orvik_base64_encode_blocks_selected() {
+namespace {
+
+// The encoder's choice, made on the first call; in line in the update,
+// where asking costs the test of its guard.
+inline orvik_base64_encode_blocks_func *encode_blocks_chosen() {
   static orvik_base64_encode_blocks_func *const selected =
       orvik_block_choose(orvik_base64_encode_blocks_impls, orvik_cpu_read());
   return selected;
 }
+
+}  // namespace
+
+orvik_base64_encode_blocks_func *orvik_base64_encode_blocks_selected() { return encode_blocks_chosen(); }
 
 orvik_base64_decode_blocks_func *orvik_base64_decode_blocks_selected() {
   static orvik_base64_decode_blocks_func *const selected =
@@ -153,42 +161,61 @@ void orvik_base64_encode_init(base64_encode_ctx *ctx) {
   ctx->bits = 0;
 }
 
-uint32_t orvik_base64_encode_update_using(orvik_base64_encode_blocks_func *encode_blocks, base64_encode_ctx *ctx,
-                                          uint8_t *dst, uint32_t length, const uint8_t *src) {
+namespace {
+
+// The update, with long runs handed to the block function when LongRuns.
+// A group left open by an earlier call is finished first, in one step
+// when this call brings the bytes it lacks: two bytes pending (4 bits
+// left) lack one, which gives two characters; one pending (2 bits left)
+// lacks two, which give three.
+template <bool LongRuns>
+[[gnu::always_inline]] inline uint32_t encode_update(orvik_base64_encode_blocks_func *blocks, base64_encode_ctx *ctx,
+                                                     uint8_t *dst, uint32_t length, const uint8_t *src) {
   uint32_t word = ctx->word;
   unsigned bits = ctx->bits;
   uint32_t i = 0, out = 0;
-  // Finish the group begun by an earlier call.
-  while (bits != 0 && i < length) {
-    word = word << 8 | src[i++];
-    bits += 8;
-    while (bits >= 6) {
-      bits -= 6;
-      dst[out++] = encode_table[(word >> bits) & 0x3f];
+  if (bits == 4 && length >= 1) {
+    std::memcpy(dst, pair_table[word << 8 | src[0]].data(), 2);
+    i = 1;
+    out = 2;
+    word = 0;
+    bits = 0;
+  } else if (bits == 2 && length >= 2) {
+    const uint32_t group = word << 16 | uint32_t{src[0]} << 8 | src[1];
+    dst[0] = static_cast<uint8_t>(encode_table[group >> 12]);
+    std::memcpy(dst + 1, pair_table[group & 0xfff].data(), 2);
+    i = 2;
+    out = 3;
+    word = 0;
+    bits = 0;
+  }
+  if (bits == 0) {
+    // Long runs of whole groups with the block function, the rest of them
+    // two at a time, then one at a time.
+    if (LongRuns && length - i >= 28) {
+      const size_t done = blocks(dst + out, src + i, length - i);
+      i += static_cast<uint32_t>(done);
+      out += static_cast<uint32_t>(done / 3 * 4);
     }
-    word &= (1u << bits) - 1;
+    const size_t in_pairs = encode_pairs(dst + out, src + i, length - i);
+    i += static_cast<uint32_t>(in_pairs);
+    out += static_cast<uint32_t>(in_pairs / 3 * 4);
+    for (; length - i >= 3; i += 3, out += 4) {
+      uint32_t group = uint32_t{src[i]} << 16 | uint32_t{src[i + 1]} << 8 | src[i + 2];
+      std::memcpy(dst + out, pair_table[group >> 12].data(), 2);
+      std::memcpy(dst + out + 2, pair_table[group & 0xfff].data(), 2);
+    }
   }
-  // Long runs of whole groups with the block function, the rest of them
-  // two at a time.
-  if (length - i >= 28) {
-    const size_t done = encode_blocks(dst + out, src + i, length - i);
-    i += static_cast<uint32_t>(done);
-    out += static_cast<uint32_t>(done / 3 * 4);
-  }
-  const size_t in_pairs = encode_pairs(dst + out, src + i, length - i);
-  i += static_cast<uint32_t>(in_pairs);
-  out += static_cast<uint32_t>(in_pairs / 3 * 4);
-  for (; length - i >= 3; i += 3, out += 4) {
-    uint32_t group = uint32_t{src[i]} << 16 | uint32_t{src[i + 1]} << 8 | src[i + 2];
-    std::memcpy(dst + out, pair_table[group >> 12].data(), 2);
-    std::memcpy(dst + out + 2, pair_table[group & 0xfff].data(), 2);
-  }
-  // At most two bytes remain; they start a new group.
+  // At most two bytes remain, which start a new group or, when this call
+  // brought too few to finish the open one, go on with it: each gives the
+  // characters whose six bits are whole.
   for (; i < length; i++) {
     word = word << 8 | src[i];
     bits += 8;
-    bits -= 6;
-    dst[out++] = encode_table[(word >> bits) & 0x3f];
+    while (bits >= 6) {
+      bits -= 6;
+      dst[out++] = static_cast<uint8_t>(encode_table[(word >> bits) & 0x3f]);
+    }
     word &= (1u << bits) - 1;
   }
   ctx->word = word;
@@ -196,9 +223,59 @@ uint32_t orvik_base64_encode_update_using(orvik_base64_encode_blocks_func *encod
   return out;
 }
 
+// One byte, the tools' per-character call: it gives the one character
+// whose six bits it completes, or two when it ends a group.
+[[gnu::always_inline]] inline uint32_t encode_byte(base64_encode_ctx *ctx, uint8_t *dst, uint8_t byte) {
+  const uint32_t word = ctx->word << 8 | byte;
+  if (ctx->bits == 4) {
+    std::memcpy(dst, pair_table[word].data(), 2);
+    ctx->word = 0;
+    ctx->bits = 0;
+    return 2;
+  }
+  const unsigned bits = ctx->bits + 2;
+  dst[0] = static_cast<uint8_t>(encode_table[word >> bits]);
+  ctx->word = word & ((1u << bits) - 1);
+  ctx->bits = bits;
+  return 1;
+}
+
+// The shortest call that may reach the block function: an open group's
+// two bytes and a block function's smallest run.
+constexpr uint32_t ENCODE_BLOCKS_MIN = 2 + 28;
+
+// Calls of a run's length or more go to a copy of the update that asks
+// for the block function, and only they ask for it; shorter ones, such as
+// the byte or the few bytes of the tools' per-character path, take the
+// loops alone.
+template <typename Blocks>
+[[gnu::noinline]] uint32_t encode_long_runs(Blocks blocks, base64_encode_ctx *ctx, uint8_t *dst, uint32_t length,
+                                            const uint8_t *src) {
+  return encode_update<true>(blocks(), ctx, dst, length, src);
+}
+
+// Calls of a few bytes take the loops alone, out of line, so that the
+// one-byte call keeps no registers of theirs.
+[[gnu::noinline]] uint32_t encode_short(base64_encode_ctx *ctx, uint8_t *dst, uint32_t length, const uint8_t *src) {
+  return encode_update<false>(nullptr, ctx, dst, length, src);
+}
+
+}  // namespace
+
+uint32_t orvik_base64_encode_update_using(orvik_base64_encode_blocks_func *encode_blocks, base64_encode_ctx *ctx,
+                                          uint8_t *dst, uint32_t length, const uint8_t *src) {
+  if (length == 1) return encode_byte(ctx, dst, src[0]);
+  if (length >= ENCODE_BLOCKS_MIN)
+    return encode_long_runs([encode_blocks] { return encode_blocks; }, ctx, dst, length, src);
+  return encode_short(ctx, dst, length, src);
+}
+
 uint32_t orvik_base64_encode_update(base64_encode_ctx *ctx, uint8_t *dst, uint32_t length,
                                     const uint8_t *src) {
-  return orvik_base64_encode_update_using(orvik_base64_encode_blocks_selected(), ctx, dst, length, src);
+  if (length == 1) return encode_byte(ctx, dst, src[0]);
+  if (length >= ENCODE_BLOCKS_MIN)
+    return encode_long_runs([] { return encode_blocks_chosen(); }, ctx, dst, length, src);
+  return encode_short(ctx, dst, length, src);
 }
 
 uint32_t orvik_base64_encode_final(base64_encode_ctx *ctx, uint8_t *dst) {

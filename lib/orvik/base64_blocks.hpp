@@ -30,7 +30,9 @@ typedef size_t orvik_base64_encode_blocks_func(uint8_t *dst, const uint8_t *src,
 // Two groups from each 64-bit load, while at least 8 bytes are left.
 orvik_base64_encode_blocks_func orvik_base64_encode_blocks_portable;
 #if ORVIK_HAVE_BASE64_X86
-// 24 bytes a round with AVX2, while at least 28 are left; needs
+// 24 bytes a round with AVX2, while at least 28 are left, then one round
+// of the last 24 up to a whole group, which may overlap the ones before:
+// after a length of 28 or more at most three bytes are left. Needs
 // orvik_cpu_has_avx2_bmi2().
 orvik_base64_encode_blocks_func orvik_base64_encode_blocks_avx2;
 #endif

@@ -24,9 +24,37 @@
 
 #if ORVIK_HAVE_BASE64_X86
 
+#include <algorithm>
 #include <cstring>
 
 #include <immintrin.h>
+
+namespace {
+
+// The characters of the four groups in each 128-bit lane of in, put
+// there as b a c b.
+__attribute__((target("avx2"), always_inline)) inline __m256i encode_round(__m256i in) {
+  // The offset from a value to its character, by the range of the value:
+  // 0 for 26-51 (a-z), 1-10 for 52-61 (0-9), 11 for 62, 12 for 63 and
+  // 13 for 0-25 (A-Z).
+  const __m256i offsets = _mm256_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                                           '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0,
+                                           'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                                           '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+  // a's top six bits and b's bottom four with c's top two, shifted down;
+  // a's bottom two with b's top four, and c's bottom six, shifted up.
+  const __m256i down = _mm256_mulhi_epu16(_mm256_and_si256(in, _mm256_set1_epi32(0x0fc0fc00)),
+                                          _mm256_set1_epi32(0x04000040));
+  const __m256i up = _mm256_mullo_epi16(_mm256_and_si256(in, _mm256_set1_epi32(0x003f03f0)),
+                                        _mm256_set1_epi32(0x01000010));
+  const __m256i values = _mm256_or_si256(down, up);
+  __m256i range = _mm256_subs_epu8(values, _mm256_set1_epi8(51));
+  const __m256i upper = _mm256_cmpgt_epi8(_mm256_set1_epi8(26), values);
+  range = _mm256_or_si256(range, _mm256_and_si256(upper, _mm256_set1_epi8(13)));
+  return _mm256_add_epi8(_mm256_shuffle_epi8(offsets, range), values);
+}
+
+}  // namespace
 
 // Aligned to a cache line: where the linker happens to place the loop
 // moved its speed by 7% (its 95 bytes over two lines or three).
@@ -36,32 +64,31 @@ __attribute__((target("avx2"), aligned(64))) size_t orvik_base64_encode_blocks_a
   // The groups of each lane, as b a c b.
   const __m256i spread = _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10,  //
                                           1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
-  // The offset from a value to its character, by the range of the value:
-  // 0 for 26-51 (a-z), 1-10 for 52-61 (0-9), 11 for 62, 12 for 63 and
-  // 13 for 0-25 (A-Z).
-  const __m256i offsets = _mm256_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
-                                           '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0,
-                                           'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
-                                           '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+  // The same, for a high lane loaded four bytes early.
+  const __m256i spread_exact = _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10,  //
+                                                5, 4, 6, 5, 8, 7, 9, 8, 11, 10, 12, 11, 14, 13, 15, 14);
   size_t done = 0;
+  uint8_t *out = dst;
   // 24 bytes a round, read as two 16-byte loads twelve bytes apart: four
   // bytes past the round must be there too.
-  for (; length - done >= 28; done += 24, dst += 32) {
+  for (; length - done >= 28; done += 24, out += 32) {
     const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + done));
     const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + done + 12));
     const __m256i in = _mm256_shuffle_epi8(_mm256_set_m128i(hi, lo), spread);
-    // a's top six bits and b's bottom four with c's top two, shifted down;
-    // a's bottom two with b's top four, and c's bottom six, shifted up.
-    const __m256i down = _mm256_mulhi_epu16(_mm256_and_si256(in, _mm256_set1_epi32(0x0fc0fc00)),
-                                            _mm256_set1_epi32(0x04000040));
-    const __m256i up = _mm256_mullo_epi16(_mm256_and_si256(in, _mm256_set1_epi32(0x003f03f0)),
-                                          _mm256_set1_epi32(0x01000010));
-    const __m256i values = _mm256_or_si256(down, up);
-    __m256i range = _mm256_subs_epu8(values, _mm256_set1_epi8(51));
-    const __m256i upper = _mm256_cmpgt_epi8(_mm256_set1_epi8(26), values);
-    range = _mm256_or_si256(range, _mm256_and_si256(upper, _mm256_set1_epi8(13)));
-    const __m256i chars = _mm256_add_epi8(_mm256_shuffle_epi8(offsets, range), values);
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), chars);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), encode_round(in));
+  }
+  // Then one round that ends at the last whole group, or the one after
+  // the loop's where 24 bytes are left: it reads its 24 bytes exactly
+  // (the high lane's from eight bytes on), and where it overlaps the
+  // rounds before it writes their characters again. At most two bytes are
+  // left after it, or three.
+  if (done > 0 && length - done >= 3) {
+    const size_t last = std::min(done, (length - 24) / 3 * 3);
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + last));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + last + 8));
+    const __m256i in = _mm256_shuffle_epi8(_mm256_set_m128i(hi, lo), spread_exact);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + last / 3 * 4), encode_round(in));
+    done = last + 24;
   }
   return done;
 }

@@ -101,10 +101,18 @@ constexpr orvik_block_impl<orvik_sha1_compress_func> sha1_impls[] = {
 
 constinit const std::span<const orvik_block_impl<orvik_sha1_compress_func>> orvik_sha1_compress_impls{sha1_impls};
 
-orvik_sha1_compress_func *orvik_sha1_compress_selected() {
+namespace {
+
+// The choice, made on the first call; in line in the updates and digests,
+// where asking costs the test of its guard.
+inline orvik_sha1_compress_func *compress_chosen() {
   static orvik_sha1_compress_func *const selected = orvik_block_choose(orvik_sha1_compress_impls, orvik_cpu_read());
   return selected;
 }
+
+}  // namespace
+
+orvik_sha1_compress_func *orvik_sha1_compress_selected() { return compress_chosen(); }
 
 void orvik_sha1_init(orvik_sha1_ctx *ctx) {
   ctx->state[0] = 0x67452301;
@@ -134,11 +142,11 @@ void orvik_sha1_digest_using(orvik_sha1_compress_func *block_func, orvik_sha1_ct
 }
 
 void orvik_sha1_update(orvik_sha1_ctx *ctx, uint32_t length, const uint8_t *data) {
-  orvik_sha1_update_using(orvik_sha1_compress_selected(), ctx, length, data);
+  orvik_sha1_update_using(compress_chosen(), ctx, length, data);
 }
 
 void orvik_sha1_digest(orvik_sha1_ctx *ctx, uint32_t length, uint8_t *dst) {
-  orvik_sha1_digest_using(orvik_sha1_compress_selected(), ctx, length, dst);
+  orvik_sha1_digest_using(compress_chosen(), ctx, length, dst);
 }
 
 const orvik_hash orvik_sha1 =

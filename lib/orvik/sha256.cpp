@@ -131,10 +131,18 @@ constexpr orvik_block_impl<orvik_sha256_compress_func> sha256_impls[] = {
 constinit const std::span<const orvik_block_impl<orvik_sha256_compress_func>> orvik_sha256_compress_impls{
     sha256_impls};
 
-orvik_sha256_compress_func *orvik_sha256_compress_selected() {
+namespace {
+
+// The choice, made on the first call; in line in the updates and digests,
+// where asking costs the test of its guard.
+inline orvik_sha256_compress_func *compress_chosen() {
   static orvik_sha256_compress_func *const selected = orvik_block_choose(orvik_sha256_compress_impls, orvik_cpu_read());
   return selected;
 }
+
+}  // namespace
+
+orvik_sha256_compress_func *orvik_sha256_compress_selected() { return compress_chosen(); }
 
 // Section 5.3.2.
 void orvik_sha224_init(orvik_sha256_ctx *ctx) {
@@ -166,15 +174,15 @@ void orvik_sha256_digest_using(orvik_sha256_compress_func *block_func, orvik_sha
 }
 
 void orvik_sha256_update(orvik_sha256_ctx *ctx, uint32_t length, const uint8_t *data) {
-  orvik_sha256_update_using(orvik_sha256_compress_selected(), ctx, length, data);
+  orvik_sha256_update_using(compress_chosen(), ctx, length, data);
 }
 
 void orvik_sha224_digest(orvik_sha256_ctx *ctx, uint32_t length, uint8_t *dst) {
-  orvik_sha224_digest_using(orvik_sha256_compress_selected(), ctx, length, dst);
+  orvik_sha224_digest_using(compress_chosen(), ctx, length, dst);
 }
 
 void orvik_sha256_digest(orvik_sha256_ctx *ctx, uint32_t length, uint8_t *dst) {
-  orvik_sha256_digest_using(orvik_sha256_compress_selected(), ctx, length, dst);
+  orvik_sha256_digest_using(compress_chosen(), ctx, length, dst);
 }
 
 const orvik_hash orvik_sha224 =

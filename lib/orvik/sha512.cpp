@@ -172,10 +172,18 @@ constexpr orvik_block_impl<orvik_sha512_compress_func> sha512_impls[] = {
 constinit const std::span<const orvik_block_impl<orvik_sha512_compress_func>> orvik_sha512_compress_impls{
     sha512_impls};
 
-orvik_sha512_compress_func *orvik_sha512_compress_selected() {
+namespace {
+
+// The choice, made on the first call; in line in the updates and digests,
+// where asking costs the test of its guard.
+inline orvik_sha512_compress_func *compress_chosen() {
   static orvik_sha512_compress_func *const selected = orvik_block_choose(orvik_sha512_compress_impls, orvik_cpu_read());
   return selected;
 }
+
+}  // namespace
+
+orvik_sha512_compress_func *orvik_sha512_compress_selected() { return compress_chosen(); }
 
 // Section 5.3.4.
 void orvik_sha384_init(orvik_sha512_ctx *ctx) {
@@ -209,15 +217,15 @@ void orvik_sha512_digest_using(orvik_sha512_compress_func *block_func, orvik_sha
 }
 
 void orvik_sha512_update(orvik_sha512_ctx *ctx, uint32_t length, const uint8_t *data) {
-  orvik_sha512_update_using(orvik_sha512_compress_selected(), ctx, length, data);
+  orvik_sha512_update_using(compress_chosen(), ctx, length, data);
 }
 
 void orvik_sha384_digest(orvik_sha512_ctx *ctx, uint32_t length, uint8_t *dst) {
-  orvik_sha384_digest_using(orvik_sha512_compress_selected(), ctx, length, dst);
+  orvik_sha384_digest_using(compress_chosen(), ctx, length, dst);
 }
 
 void orvik_sha512_digest(orvik_sha512_ctx *ctx, uint32_t length, uint8_t *dst) {
-  orvik_sha512_digest_using(orvik_sha512_compress_selected(), ctx, length, dst);
+  orvik_sha512_digest_using(compress_chosen(), ctx, length, dst);
 }
 
 const orvik_hash orvik_sha384 =

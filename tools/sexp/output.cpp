@@ -125,11 +125,11 @@ static void put_raw_run(sexp_output *output, const uint8_t *data, size_t length)
   output->soft_newline = 0;
 }
 
-// Collects what put_encoded_run writes, so that a whole block of encoded
-// text with its line breaks goes to the stream in one call: one block
-// write of tens of kilobytes rather than one per buffer of the stream. The
-// column and the soft break flag are kept as if every byte had been
-// written at once.
+// Collects what put_encoded_staged writes, so that a whole block of
+// encoded text with its line breaks goes to the stream in one call: one
+// block write of tens of kilobytes rather than one per buffer of the
+// stream. The column and the soft break flag are kept as if every byte
+// had been written at once.
 struct staged_text {
   uint8_t bytes[65536];
   size_t size = 0;
@@ -140,18 +140,16 @@ static void flush_staged(sexp_output *output, staged_text *staged) {
   staged->size = 0;
 }
 
-// Encoded characters of the open region with the line breaks of the wrap
-// rule of sexp_put_char: a break before a character whenever the column
-// has reached the larger of the width and the region's indentation plus
-// ten.
-static void put_encoded_run(sexp_output *output, const uint8_t *chars, size_t length) {
-  const uint64_t limit = std::max(uint64_t{output->line_width}, uint64_t{output->coding_indent} + 10);
-  // Text that ends before the limit meets no break (a digest, a short
-  // string): one run, as without a width.
-  if (!output->line_width || output->pos + uint64_t{length} <= limit) {
-    put_raw_run(output, chars, length);
-    return;
-  }
+// The wrap rule of sexp_put_char for the encoded characters of the open
+// region: a break before a character whenever the column has reached the
+// larger of the width and the region's indentation plus ten.
+static uint64_t wrap_limit(const sexp_output *output) {
+  return std::max(uint64_t{output->line_width}, uint64_t{output->coding_indent} + 10);
+}
+
+// Encoded characters with their line breaks, staged (see staged_text).
+[[gnu::noinline]] static void put_encoded_staged(sexp_output *output, const uint8_t *chars, size_t length) {
+  const uint64_t limit = wrap_limit(output);
   const uint32_t indent = output->coding_indent;
   staged_text staged;
   while (length > 0) {
@@ -184,27 +182,132 @@ static void put_encoded_run(sexp_output *output, const uint8_t *chars, size_t le
   flush_staged(output, &staged);
 }
 
+// The longest text that put_encoded_run writes on in the emptied buffer
+// rather than staged: the region's short texts (put_coded_data).
+constexpr size_t refill_most = 2048;
+
+// Encoded characters of the open region with the line breaks of the wrap
+// rule. Whole lines, each with the break before it, go straight into the
+// stream's buffer while it has room for them (a fully buffered stream),
+// as many putc calls would store them; what is left of a long text, and
+// the rare cases (a pending soft break, an indentation deeper than one
+// copy of the spaces, a stream without a buffer or with a full one), are
+// staged. `readable` bytes may be read at chars (at least length).
+static void put_encoded_run(sexp_output *output, const uint8_t *chars, size_t length, size_t readable) {
+  const uint64_t limit = wrap_limit(output);
+  // Text that ends before the limit meets no break (a digest, a short
+  // string): one run, as without a width.
+  if (!output->line_width || output->pos + uint64_t{length} <= limit) {
+    put_raw_run(output, chars, length);
+    return;
+  }
+  const uint32_t indent = output->coding_indent;
+  if (!output->soft_newline && indent < sexp_newline_spaces.size()) {
+    stdio_write_window room = stdio_writable(output->f);
+    // A short text on a stream with a buffer goes on where the room runs
+    // out: the line that does not fit takes the writer's own calls, which
+    // hand the full buffer to the library, and the lines after it go
+    // into the emptied buffer. A long one is staged from there, to be
+    // written in blocks.
+    const bool refill = room.size > 0 && length <= refill_most;
+    for (;;) {
+      uint8_t *p = room.begin;
+      size_t left = room.size;
+      // The column stays below the limit, which is below 2^32 here.
+      uint64_t pos = output->pos;
+      while (length > 0) {
+        const bool wrap = pos >= limit;
+        const size_t newline = wrap ? 1 + indent : 0;
+        // The line goes on up to the limit, from the column after the break.
+        const size_t take = static_cast<size_t>(std::min<uint64_t>(limit - (wrap ? indent : pos), length));
+        if (left < newline + take) break;
+        if (newline) {
+          sexp_copy_short(p, left, sexp_newline_spaces.data(), sexp_newline_spaces.size(), newline);
+          pos = indent;
+        }
+        sexp_copy_short(p + newline, left - newline, chars, readable, take);
+        p += newline + take;
+        left -= newline + take;
+        pos += take;
+        chars += take;
+        readable -= take;
+        length -= take;
+      }
+      if (p != room.begin) {
+        stdio_write_commit(output->f, static_cast<size_t>(p - room.begin));
+        output->pos = static_cast<uint32_t>(pos);
+        output->soft_newline = 0;
+      }
+      if (length == 0) return;
+      if (!refill) break;
+      if (output->pos >= limit) sexp_put_newline(output, indent);
+      const size_t take = static_cast<size_t>(std::min<uint64_t>(limit - output->pos, length));
+      put_raw_run(output, chars, take);
+      chars += take;
+      readable -= take;
+      length -= take;
+      room = stdio_writable(output->f);
+    }
+  }
+  put_encoded_staged(output, chars, length);
+}
+
+// A region's text in blocks of whole groups, which the codec encodes into
+// chars; the encoded text of a block fits there (twice its bytes, base16).
+[[gnu::noinline]] static void put_coded_blocks(sexp_output *output, uint32_t length, const uint8_t *data) {
+  constexpr uint32_t block = 3 * 8192;
+  uint8_t chars[2 * block];
+  while (length > 0) {
+    uint32_t take = std::min(length, block);
+    uint32_t done = output->coding->encode_update(&output->base64, chars, take, data);
+    assert(done <= 2 * take);
+    put_encoded_run(output, chars, done, sizeof chars);
+    data += take;
+    length -= take;
+  }
+}
+
+// A region's text: a short one, such as the stage of a run, encoded
+// straight into the stream's buffer where it meets no break, else into a
+// small buffer of its own; a long one a block at a time.
+static void put_coded_data(sexp_output *output, uint32_t length, const uint8_t *data) {
+  constexpr uint32_t small = 3 * 256;
+  static_assert(2 * small <= refill_most);
+  if (length > small) {
+    put_coded_blocks(output, length, data);
+    return;
+  }
+  // Text that surely ends before the limit (a digest, a short string)
+  // meets no break: encoded straight into the stream's buffer when it has
+  // the room.
+  const uint32_t most = output->coding->encode_length(length);
+  uint8_t *at;
+  if ((!output->line_width || output->pos + uint64_t{most} <= wrap_limit(output)) &&
+      stdio_write_reserve(output->f, most, &at)) {
+    const uint32_t done = output->coding->encode_update(&output->base64, at, length, data);
+    assert(done <= most);
+    if (done == 0) return;
+    stdio_write_commit(output->f, done);
+    output->pos += done;
+    output->soft_newline = 0;
+    return;
+  }
+  uint8_t chars[2 * small];
+  uint32_t done = output->coding->encode_update(&output->base64, chars, length, data);
+  assert(done <= 2 * length);
+  put_encoded_run(output, chars, done, sizeof chars);
+}
+
 // sexp_put_char on each byte, routed once for the whole run: a region's
 // codec and a hash take many bytes per call (a hash at most 16384), and
 // plain bytes are written as one run.
 void sexp_put_data(sexp_output *output, uint32_t length, const uint8_t *data) {
-  if (output->coding) {
-    // Whole groups per call; the encoded text of a block fits in chars.
-    constexpr uint32_t block = 3 * 8192;
-    uint8_t chars[2 * block];
-    while (length > 0) {
-      uint32_t take = std::min(length, block);
-      uint32_t done = output->coding->encode_update(&output->base64, chars, take, data);
-      assert(done <= 2 * take);
-      put_encoded_run(output, chars, done);
-      data += take;
-      length -= take;
-    }
-  } else if (output->hash) {
+  if (output->coding)
+    put_coded_data(output, length, data);
+  else if (output->hash)
     put_hashed(output, data, length);
-  } else {
+  else
     put_raw_run(output, data, length);
-  }
 }
 
 void sexp_put_lines(sexp_output *output, uint32_t length, const uint8_t *data, uint32_t line_start) {

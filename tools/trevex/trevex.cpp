@@ -222,11 +222,11 @@ struct output_layout {
 static void convert_item(conv_stack *stack, sexp_parser *parser, sexp_compound_token *token,
                          sexp_output *output, sexp_mode mode_out, uint32_t indent, bool next_items) {
   if (mode_out == SEXP_TRANSPORT) {
-    sexp_put_char(output, '{');
+    sexp_put_plain_char(output, '{');
     sexp_put_code_start(output, &orvik_base64);
     convert_item(stack, parser, token, output, SEXP_CANONICAL, 0, false);
     sexp_put_code_end(output);
-    sexp_put_char(output, '}');
+    sexp_put_plain_char(output, '}');
     return;
   }
 
