@@ -64,6 +64,26 @@ struct run_string {
   return q + 1;
 }
 
+// The closing quote of a quoted string whose text begins at p, when no
+// backslash comes before it in [p, end), or end: 16 bytes are searched at
+// once while the window has them.
+[[gnu::always_inline]] inline const uint8_t *run_quote_end(const uint8_t *p, const uint8_t *end) {
+  for (; end - p >= 16; p += 16)
+    if (const unsigned special = sexp_quote_special_mask16(p)) return p + __builtin_ctz(special);
+  while (p < end && !(sexp_byte_class[*p] & BYTE_QUOTE_SPECIAL)) p++;
+  return p;
+}
+
+// The byte after a bare token of up to 33 bytes that begins at t, where 33
+// bytes after it may be read, or null.
+[[gnu::always_inline]] inline const uint8_t *run_short_token_end(const uint8_t *t) {
+  if ((sexp_byte_class[*t] & BYTE_NOT_TOKEN) || sexp_is_digit(*t)) return nullptr;
+  const uint8_t *q = t + 1;
+  const uint8_t *const most = t + 33;
+  while (q < most && !(sexp_byte_class[*q] & BYTE_NOT_TOKEN)) q++;
+  return q == most ? nullptr : q;
+}
+
 // A string element that begins with the byte `first` and goes on at p, up
 // to the end of the window, which begins at `window`: a verbatim string, or
 // where the advanced syntax is read a bare token or a quoted string without
@@ -85,16 +105,7 @@ struct run_string {
     return nullptr;
   } else if (sexp_byte_class[first] & BYTE_NOT_TOKEN) {
     if (first != '"') return nullptr;
-    // Up to the closing quote, when no backslash comes first; 16 bytes
-    // are searched at once while the window has them.
-    const uint8_t *q = p;
-    for (; end - q >= 16; q += 16)
-      if (const unsigned special = sexp_quote_special_mask16(q)) {
-        q += __builtin_ctz(special);
-        break;
-      }
-    if (end - q < 16)
-      while (q < end && !(sexp_byte_class[*q] & BYTE_QUOTE_SPECIAL)) q++;
+    const uint8_t *q = run_quote_end(p, end);
     if (q == end || *q != '"') return nullptr;
     *s = {-1, p, static_cast<size_t>(q - p), RUN_QUOTED};
     next = q + 1;
@@ -329,12 +340,7 @@ template <class Writer>
         more = false;
         break;
       }
-    } else if (!(bits & BYTE_NOT_TOKEN) && !sexp_is_digit(c)) {
-      // A bare token of up to 33 bytes: the byte after it is in the window.
-      const uint8_t *q = s + 1;
-      const uint8_t *const qmax = s + 33;
-      while (q < qmax && !(sexp_byte_class[*q] & BYTE_NOT_TOKEN)) q++;
-      if (q == qmax) break;
+    } else if (const uint8_t *const q = run_short_token_end(s)) {
       const size_t size = static_cast<size_t>(q - s);
       if (!sexp_string_room(string, size)) break;
       w.token(s, size, depth);
@@ -349,16 +355,8 @@ template <class Writer>
         taken = s = body + size;
       } else if (c == '"') {
         if constexpr (requires { w.quoted(s, size_t{0}, depth); }) {
-          // Without escapes, the closing quote in the window; 16 bytes are
-          // searched at once while it has them.
-          const uint8_t *q = s + 1;
-          for (; end - q >= 16; q += 16)
-            if (const unsigned special = sexp_quote_special_mask16(q)) {
-              q += __builtin_ctz(special);
-              break;
-            }
-          if (end - q < 16)
-            while (q < end && !(sexp_byte_class[*q] & BYTE_QUOTE_SPECIAL)) q++;
+          // Without escapes, the byte after the closing quote in the window.
+          const uint8_t *const q = run_quote_end(s + 1, end);
           if (end - q < 2 || *q != '"') break;
           const size_t size = static_cast<size_t>(q - s - 1);
           if (!sexp_string_room(string, size)) break;
