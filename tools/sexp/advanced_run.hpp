@@ -7,10 +7,11 @@
 // strings without escapes and "#...#" and "|...|" strings) are found whole
 // in the input's window (stdio_window.hpp) with one scan each
 // (run_cursor.hpp). A run places them by the layout's rule
-// (conv_stack_place) and collects the text of those it writes as tokens
-// or quoted without escapes; a string whose form is encoded or escaped
-// goes to the writer's string output after the text before it. So the
-// converter reads, parses and writes none of them one token at a time.
+// (conv_frame_place, with the innermost frame held in the run's locals)
+// and collects the text of those it writes as tokens, quoted without
+// escapes, or encoded where the width cannot break the text; any other
+// string goes to the writer's string output after the text before it. So
+// the converter reads, parses and writes none of them one token at a time.
 #ifndef TOOLS_ADVANCED_RUN_HPP
 #define TOOLS_ADVANCED_RUN_HPP
 

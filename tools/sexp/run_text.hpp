@@ -102,8 +102,10 @@ struct run_staged_text {
       sexp_put_newline(output, static_cast<uint32_t>(indent));
       return;
     }
-    uint8_t *p = room(1 + indent);
-    sexp_copy_short(p, room_after(p), sexp_newline_spaces.data(), sexp_newline_spaces.size(), 1 + indent);
+    // Room for the whole table, so that the copy's bounds are constants.
+    constexpr size_t table = sexp_newline_spaces.size();
+    uint8_t *p = room(table);
+    sexp_copy_short(p, table, sexp_newline_spaces.data(), table, 1 + indent);
     line = p + 1;
     at = p + 1 + indent;
   }
