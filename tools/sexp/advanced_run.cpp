@@ -136,9 +136,6 @@ struct plain_layout {
 
 }  // namespace
 
-#if defined(__GNUC__) && !defined(__clang__)
-__attribute__((optimize("no-tree-slp-vectorize")))
-#endif
 void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
                             conv_stack *stack, uint64_t *depth, uint32_t *indent, bool next_items) {
   if (output->coding || output->hash || output->soft_newline || stack->size == 0) return;
