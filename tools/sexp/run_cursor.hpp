@@ -200,9 +200,10 @@ struct run_cursor {
 
 // Finds the element at the cursor, whole in the window with the byte after
 // it, into *e: "(", ")", "n:" and its bytes, "[n:hint]n:string", and where
-// the advanced syntax is read white space, bare tokens and quoted strings
-// without escapes and "#...#" and "|...|" strings (run_coded_at), each
-// also as a hint and its string. Grows the token's
+// the advanced syntax is read bare tokens and quoted strings without
+// escapes and "#...#" and "|...|" strings (run_coded_at), each also as a
+// hint and its string, with the white space before the element passed
+// over (the writers write their own separators). Grows the token's
 // buffer for each string as reading it would. False for every other
 // element (a comment, an escaped quoted string, a string with a length
 // before its quoted or coded text, a region's start, a hint with anything
