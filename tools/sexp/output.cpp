@@ -220,7 +220,7 @@ static void put_encoded_run(sexp_output *output, const uint8_t *chars, size_t le
         const size_t newline = wrap ? 1 + indent : 0;
         // The line goes on up to the limit, from the column after the break.
         const size_t take = static_cast<size_t>(std::min<uint64_t>(limit - (wrap ? indent : pos), length));
-        if (left < newline + take) break;
+        if (left < take || left - take < newline) break;
         if (newline) {
           sexp_copy_short(p, left, sexp_newline_spaces.data(), sexp_newline_spaces.size(), newline);
           pos = indent;
