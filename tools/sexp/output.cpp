@@ -220,7 +220,7 @@ static void put_encoded_run(sexp_output *output, const uint8_t *chars, size_t le
         const size_t newline = wrap ? 1 + indent : 0;
         // The line goes on up to the limit, from the column after the break.
         const size_t take = static_cast<size_t>(std::min<uint64_t>(limit - (wrap ? indent : pos), length));
-        if (left < newline + take) break;
+        if (left < take || left - take < newline) break;
         if (newline) {
           sexp_copy_short(p, left, sexp_newline_spaces.data(), sexp_newline_spaces.size(), newline);
           pos = indent;
@@ -352,12 +352,25 @@ void sexp_put_code_start(sexp_output *output, const orvik_armor *coding) {
 
 void sexp_put_code_end(sexp_output *output) {
   assert(output->coding);
-  uint8_t final[3];
-  uint32_t done = output->coding->encode_final(&output->base64, final);
-  assert(done <= sizeof final);
+  const orvik_armor *coding = output->coding;
   // The final characters leave the region first, so they are never wrapped:
-  // a padded last group stays on the line with the rest of the text.
+  // a padded last group stays on the line with the rest of the text. They
+  // go straight into the stream's buffer when nothing is hashed and it has
+  // the room, else through sexp_put_data.
   output->coding = nullptr;
+  uint8_t *at;
+  if (!output->hash && stdio_write_reserve(output->f, coding->encode_final_length, &at)) {
+    const uint32_t done = coding->encode_final(&output->base64, at);
+    assert(done <= coding->encode_final_length);
+    if (done == 0) return;
+    stdio_write_commit(output->f, done);
+    output->pos += done;
+    output->soft_newline = 0;
+    return;
+  }
+  uint8_t final[3];
+  assert(coding->encode_final_length <= sizeof final);
+  uint32_t done = coding->encode_final(&output->base64, final);
   sexp_put_data(output, done, final);
 }
 
