@@ -273,8 +273,60 @@ struct run_cursor {
 // of its own with the cursor in registers.
 [[gnu::noinline]] inline bool run_take_canonical_from(run_cursor *cur, bool next_items) {
   run_cursor c = *cur;
+  // The first element, when it begins with the current character, before
+  // the window, is run_next's; the others are found in the window itself,
+  // each with the byte after it there, by the same tests.
+  if (c.p == c.window.begin) {
+    run_element e;
+    if (!run_next(&c, &e, false)) return true;
+    const bool more = run_take(&c, e, next_items);
+    *cur = c;
+    if (!more) return false;
+  }
+  const uint8_t *const end = c.window.end;
+  const uint8_t *s = c.p - 1;  // the element's first byte
+  uint64_t depth = c.depth;
+  uint32_t level = c.level;
   bool more = true;
-  for (run_element e; more && run_next(&c, &e, false);) more = run_take(&c, e, next_items);
+  // "n:" and its bytes at t, with room for them in buffer: the byte after
+  // them, or null.
+  const auto verbatim_end = [end](const uint8_t *t, orvik_buffer *buffer) -> const uint8_t * {
+    uint32_t size;
+    const uint8_t *const body = sexp_is_digit(*t) ? sexp_scan_verbatim(*t, t + 1, end, &size) : nullptr;
+    if (!body || end - body == size || !sexp_string_room(buffer, size)) return nullptr;
+    return body + size;
+  };
+  for (;;) {
+    const uint8_t ch = *s;
+    const uint8_t *next = s + 1;
+    if (ch == '(') {
+      if (level == UINT32_MAX || next == end) break;
+      level++;
+      depth++;
+    } else if (ch == ')') {
+      if (level == c.last_level || next == end) break;
+      level--;
+      if (--depth == 0 && !next_items) {
+        c.taken = next;
+        more = false;
+        break;
+      }
+    } else if (ch == '[') {
+      // A hint and its string with nothing between them.
+      const uint8_t *const hint_end = verbatim_end(next, &c.token->display);
+      if (!hint_end || end - hint_end < 2 || *hint_end != ']') break;
+      next = verbatim_end(hint_end + 1, &c.token->string);
+      if (!next) break;
+    } else {
+      next = verbatim_end(s, &c.token->string);
+      if (!next) break;
+    }
+    c.taken = s = next;
+  }
+  c.c = *s;
+  c.p = s + 1;
+  c.depth = depth;
+  c.level = level;
   *cur = c;
   return more;
 }
