@@ -74,14 +74,13 @@ struct run_string {
   return p;
 }
 
-// The byte after a bare token of up to 33 bytes that begins at t, where 33
-// bytes after it may be read, or null.
+// The byte after a bare token of up to 32 bytes that begins at t, where 33
+// bytes after it may be read, or null: the first 32 are tested 16 at once.
 [[gnu::always_inline]] inline const uint8_t *run_short_token_end(const uint8_t *t) {
   if ((sexp_byte_class[*t] & BYTE_NOT_TOKEN) || sexp_is_digit(*t)) return nullptr;
-  const uint8_t *q = t + 1;
-  const uint8_t *const most = t + 33;
-  while (q < most && !(sexp_byte_class[*q] & BYTE_NOT_TOKEN)) q++;
-  return q == most ? nullptr : q;
+  if (const uint32_t stop = ~sexp_token_char_mask16(t) & 0xffff) return t + __builtin_ctz(stop);
+  if (const uint32_t stop = ~sexp_token_char_mask16(t + 16) & 0xffff) return t + 16 + __builtin_ctz(stop);
+  return (sexp_byte_class[t[32]] & BYTE_NOT_TOKEN) ? t + 32 : nullptr;
 }
 
 // A string element that begins with the byte `first` and goes on at p, up
@@ -299,13 +298,15 @@ struct run_cursor {
 // each passed over. Each is handed to the writer as it is taken, with the
 // results of run_next and run_take on it, and the number of lists open
 // before it: w.list_start(depth), w.list_end(), w.token(bytes, size,
-// depth) (of up to 33 bytes, with 16 more readable after them), and where
+// depth) (of up to 32 bytes, with 16 more readable after them), and where
 // the writer has them w.verbatim(text, bytes, size, depth) ("n:" and its
 // bytes from text, the bytes at bytes) and w.quoted(bytes, size, depth)
 // (the text between the quotes); w.start() comes before them and w.finish()
 // after. It is one loop of its own, which holds the cursor in registers and
 // tests the window's end only inside the strings that may be long: it
-// stops 64 bytes before it, at the first element of any other kind or with
+// takes only elements that begin 64 bytes or more before it (so that 48
+// bytes or more may be read at a string's bytes), and stops there, at the
+// first element of any other kind or with
 // a check to make, which is then run_next's, and at once at the current
 // character, before the window. False where run_take would have stopped
 // the run.
@@ -347,10 +348,21 @@ template <class Writer>
       taken = s = q;
     } else if constexpr (requires { w.verbatim(s, s, size_t{0}, depth); }) {
       if (sexp_is_digit(c)) {
-        // "n:" and its bytes, with the byte after them in the window.
+        // "n:" and its bytes, with the byte after them in the window; a
+        // length of one or two digits, the commonest, is read here.
         uint32_t size;
-        const uint8_t *const body = sexp_scan_verbatim(c, s + 1, end, &size);
-        if (!body || end - body == size || !sexp_string_room(string, size)) break;
+        const uint8_t *body;
+        if (s[1] == ':') {
+          size = c - '0';
+          body = s + 2;
+        } else if (sexp_is_digit(s[1]) && s[2] == ':' && c != '0') {
+          size = (c - '0') * 10 + (s[1] - '0');
+          body = s + 3;
+        } else {
+          body = sexp_scan_verbatim(c, s + 1, end, &size);
+          if (!body) break;
+        }
+        if (static_cast<size_t>(end - body) <= size || !sexp_string_room(string, size)) break;
         w.verbatim(s, body, size, depth);
         taken = s = body + size;
       } else if (c == '"') {
