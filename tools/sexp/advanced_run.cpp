@@ -138,6 +138,13 @@ struct plain_layout {
   [[gnu::always_inline]] void quoted(const uint8_t *bytes, size_t size, uint64_t depth) {
     string({-1, bytes, size, RUN_QUOTED}, depth);
   }
+  [[gnu::always_inline]] void display(const run_string &hint, const run_string &s, uint64_t depth) {
+    *ind = place(text, frames, depth);
+    text->put('[');
+    put_string<true>(text, hint, end);
+    text->put(']');
+    put_string(text, s, end);
+  }
 };
 
 }  // namespace

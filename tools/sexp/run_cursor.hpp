@@ -300,12 +300,14 @@ struct run_cursor {
 // before it: w.list_start(depth), w.list_end(), w.token(bytes, size,
 // depth) (of up to 32 bytes, with 16 more readable after them), and where
 // the writer has them w.verbatim(text, bytes, size, depth) ("n:" and its
-// bytes from text, the bytes at bytes) and w.quoted(bytes, size, depth)
-// (the text between the quotes); w.start() comes before them and w.finish()
+// bytes from text, the bytes at bytes), w.quoted(bytes, size, depth)
+// (the text between the quotes) and w.display(hint, string, depth) (a
+// display hint and its string, each verbatim, quoted or a bare token, as
+// run_next finds them); w.start() comes before them and w.finish()
 // after. It is one loop of its own, which holds the cursor in registers and
 // tests the window's end only inside the strings that may be long: it
 // takes only elements that begin 64 bytes or more before it (so that 48
-// bytes or more may be read at a string's bytes), and stops there, at the
+// bytes or more may be read at the bytes of a string, or of a hint), and stops there, at the
 // first element of any other kind or with
 // a check to make, which is then run_next's, and at once at the current
 // character, before the window. False where run_take would have stopped
@@ -374,6 +376,21 @@ template <class Writer>
           if (!sexp_string_room(string, size)) break;
           w.quoted(s + 1, size, depth);
           taken = s = q + 1;
+        } else {
+          break;
+        }
+      } else if (c == '[') {
+        if constexpr (requires { w.display(run_string{}, run_string{}, depth); }) {
+          // A hint and its string with nothing between them, the byte
+          // after them in the window, as run_next finds them but coded.
+          const uint8_t *const window = cur->window.begin;
+          run_string hint, text;
+          const uint8_t *const hint_end = run_string_at(s[1], s + 2, window, end, true, &cur->token->display, &hint);
+          if (!hint_end || end - hint_end < 2 || hint_end[0] != ']') break;
+          const uint8_t *const next = run_string_at(hint_end[1], hint_end + 2, window, end, true, string, &text);
+          if (!next || next == end) break;
+          w.display(hint, text, depth);
+          taken = s = next;
         } else {
           break;
         }
