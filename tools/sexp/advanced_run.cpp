@@ -112,6 +112,8 @@ struct plain_layout {
   conv_stack_held *frames;
   uint32_t *ind;
   const uint8_t *end;  // the window's
+  // The layout's work per token hides the masks' latency.
+  static constexpr bool masked_tokens = true;
 
   void start() {}
   void finish() {}

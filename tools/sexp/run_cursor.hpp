@@ -75,9 +75,19 @@ struct run_string {
 }
 
 // The byte after a bare token of up to 32 bytes that begins at t, where 33
-// bytes after it may be read, or null: the first 32 are tested 16 at once.
+// bytes after it may be read, or null; with `masked`, the first 32 are
+// tested 16 at once, else one at a time. The masks take fewer branches,
+// the byte loop has the shorter chain from one token to the next: which
+// is faster depends on how much else the writer does per token.
+template <bool masked>
 [[gnu::always_inline]] inline const uint8_t *run_short_token_end(const uint8_t *t) {
   if ((sexp_byte_class[*t] & BYTE_NOT_TOKEN) || sexp_is_digit(*t)) return nullptr;
+  if constexpr (!masked) {
+    const uint8_t *q = t + 1;
+    const uint8_t *const most = t + 33;
+    while (q < most && !(sexp_byte_class[*q] & BYTE_NOT_TOKEN)) q++;
+    return q == most ? nullptr : q;
+  }
   if (const uint32_t stop = ~sexp_token_char_mask16(t) & 0xffff) return t + __builtin_ctz(stop);
   if (const uint32_t stop = ~sexp_token_char_mask16(t + 16) & 0xffff) return t + 16 + __builtin_ctz(stop);
   return (sexp_byte_class[t[32]] & BYTE_NOT_TOKEN) ? t + 32 : nullptr;
@@ -304,7 +314,8 @@ struct run_cursor {
 // (the text between the quotes) and w.display(hint, string, depth) (a
 // display hint and its string, each verbatim, quoted or a bare token, as
 // run_next finds them); w.start() comes before them and w.finish()
-// after. It is one loop of its own, which holds the cursor in registers and
+// after. A writer with Writer::masked_tokens true has tokens found with
+// masks (run_short_token_end). It is one loop of its own, which holds the cursor in registers and
 // tests the window's end only inside the strings that may be long: it
 // takes only elements that begin 64 bytes or more before it (so that 48
 // bytes or more may be read at the bytes of a string, or of a hint), and stops there, at the
@@ -343,7 +354,7 @@ template <class Writer>
         more = false;
         break;
       }
-    } else if (const uint8_t *const q = run_short_token_end(s)) {
+    } else if (const uint8_t *const q = run_short_token_end<requires { requires Writer::masked_tokens; }>(s)) {
       const size_t size = static_cast<size_t>(q - s);
       if (!sexp_string_room(string, size)) break;
       w.token(s, size, depth);
