@@ -88,7 +88,25 @@ template <bool masked>
     while (q < most && !(sexp_byte_class[*q] & BYTE_NOT_TOKEN)) q++;
     return q == most ? nullptr : q;
   }
+#ifdef __SSE2__
+  {
+    // Most tokens end at white space or a list's start or end: the first
+    // byte below '*' (or above 0x7f) is where the token's end is taken to
+    // be, found with one compare, while the full mask, off that chain,
+    // only confirms it.
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t));
+    const unsigned low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(c, _mm_set1_epi8('*'))));
+    const unsigned guess = __builtin_ctz(low | 0x10000);
+    const unsigned stop = (~sexp_token_char_mask16(t) & 0xffff) | 0x10000;
+    if (__builtin_expect((stop & ((2u << guess) - 1)) == 1u << guess, 1)) {
+      if (guess < 16) return t + guess;
+    } else {
+      return t + __builtin_ctz(stop);
+    }
+  }
+#else
   if (const uint32_t stop = ~sexp_token_char_mask16(t) & 0xffff) return t + __builtin_ctz(stop);
+#endif
   if (const uint32_t stop = ~sexp_token_char_mask16(t + 16) & 0xffff) return t + 16 + __builtin_ctz(stop);
   return (sexp_byte_class[t[32]] & BYTE_NOT_TOKEN) ? t + 32 : nullptr;
 }
