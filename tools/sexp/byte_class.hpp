@@ -152,8 +152,9 @@ enum sexp_plain_kind : uint8_t { SEXP_PLAIN_TOKEN, SEXP_PLAIN_QUOTED, SEXP_PLAIN
 // but the double quote and the backslash), for the 16 bytes at p.
 [[gnu::always_inline]] inline unsigned sexp_plain_quoted_mask16(const uint8_t *p) {
   const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-  const __m128i t = _mm_sub_epi8(c, _mm_set1_epi8(0x20));
-  const __m128i printable = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(0x7e - 0x20)), t);
+  // 0x20 to 0x7e, moved to -128 and up for one signed comparison.
+  const __m128i t = _mm_add_epi8(c, _mm_set1_epi8(static_cast<char>(0x80 - 0x20)));
+  const __m128i printable = _mm_cmplt_epi8(t, _mm_set1_epi8(static_cast<char>(-128 + (0x7e - 0x20 + 1))));
   const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('"')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\\')));
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(special, printable)));
 }
