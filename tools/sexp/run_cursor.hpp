@@ -332,15 +332,15 @@ struct run_cursor {
 // (the text between the quotes) and w.display(hint, string, depth) (a
 // display hint and its string, each verbatim, quoted or a bare token, as
 // run_next finds them); w.start() comes before them and w.finish()
-// after. A writer with Writer::masked_tokens true has tokens found with
-// masks (run_short_token_end). It is one loop of its own, which holds the cursor in registers and
-// tests the window's end only inside the strings that may be long: it
-// takes only elements that begin 64 bytes or more before it (so that 48
-// bytes or more may be read at the bytes of a string, or of a hint), and stops there, at the
-// first element of any other kind or with
-// a check to make, which is then run_next's, and at once at the current
-// character, before the window. False where run_take would have stopped
-// the run.
+// after. A writer with Writer::masked_tokens true has its tokens found
+// with masks (run_short_token_end). It is one loop of its own, which holds
+// the cursor in registers and tests the window's end only inside the
+// strings that may be long: it takes only elements that begin 64 bytes or
+// more before that end (so that 48 bytes or more may be read at the bytes
+// of a string, or of a hint), and stops there, at the first element of
+// any other kind or with a check to make, which is then run_next's, and
+// at once at the current character, before the window. False where
+// run_take would have stopped the run.
 template <class Writer>
 [[gnu::always_inline]] inline bool run_take_plain(run_cursor *cur, Writer &w, bool next_items) {
   const uint8_t *const end = cur->window.end;
@@ -411,7 +411,8 @@ template <class Writer>
       } else if (c == '[') {
         if constexpr (requires { w.display(run_string{}, run_string{}, depth); }) {
           // A hint and its string with nothing between them, the byte
-          // after them in the window, as run_next finds them but coded.
+          // after them in the window, as run_next finds them; coded ones
+          // are left to it.
           const uint8_t *const window = cur->window.begin;
           run_string hint, text;
           const uint8_t *const hint_end = run_string_at(s[1], s + 2, window, end, true, &cur->token->display, &hint);
