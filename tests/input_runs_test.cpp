@@ -298,7 +298,11 @@ TEST(ReaderRuns, GeneratedExpressions) {
   std::mt19937 gen(11);
   auto pick = [&](size_t n) { return static_cast<size_t>(gen() % n); };
   const char *atoms[] = {"tok", "a", "text/plain", "\"two words\"", "\"esc\\\\aped\\\"\"", "3:abc", "0:",
-                         "#616263#", "|YWJj|", "[h]v", "; c\n", "x1", "\"\"", "1:(", "\"a\\\nb\""};
+                         "#616263#", "|YWJj|", "[h]v", "; c\n", "x1", "\"\"", "1:(", "\"a\\\nb\"",
+                         // Hints of every plain form, two-digit lengths, a
+                         // literal tab between quotes, a token past 32 bytes.
+                         "[4:text]\"a b\"", "[\"h i\"]12:twelve bytes", "[h]#6162#", "10:0123456789",
+                         "\"tab\there\"", "a-token-of-more-than-thirty-two-bytes"};
   const char *spaces[] = {" ", "  ", "\n", "\t", "\r\n", ""};
   for (int round = 0; round < 6; round++) {
     std::string input;

@@ -15,11 +15,14 @@ namespace {
 // own string output (an encoded form, or quoted with escapes).
 enum plain_form : uint8_t { PLAIN_TOKEN, PLAIN_QUOTED, PLAIN_WRITER };
 
-// The form of a string, whose bytes may be read up to `readable`; a bare
-// token stays one, the bytes of any other string are classified.
+// The form of a string, whose bytes may be read up to `readable` (at least
+// 32 where `wide`); a bare token stays one, the bytes of any other string
+// are classified.
+template <bool wide>
 [[gnu::always_inline]] inline plain_form form_of(const run_string &s, size_t readable) {
   if (s.syntax == RUN_TOKEN) return PLAIN_TOKEN;
-  switch (sexp_string_plain_kind(s.span, s.span_size, readable)) {
+  switch (wide ? sexp_string_plain_kind_wide(s.span, s.span_size, readable)
+               : sexp_string_plain_kind(s.span, s.span_size, readable)) {
     case SEXP_PLAIN_TOKEN:
       return PLAIN_TOKEN;
     case SEXP_PLAIN_QUOTED:
@@ -46,9 +49,11 @@ enum plain_form : uint8_t { PLAIN_TOKEN, PLAIN_QUOTED, PLAIN_WRITER };
 // as it stands or quoted straight into the stage without a branch on the
 // form: the quote stored after a token lands beyond its end, where the
 // next piece goes. The other forms go to the writer after the stage.
+// `wide` where at least 32 bytes may be read at the string's span.
+template <bool wide = false>
 [[gnu::always_inline]] inline void put_string(run_staged_text *text, const run_string &s, const uint8_t *end) {
   const size_t readable = s.readable(end);
-  const plain_form form = form_of(s, readable);
+  const plain_form form = form_of<wide>(s, readable);
   if (form == PLAIN_WRITER) {
     sexp_output *const output = text->output;
     // A short string written encoded on the line it begins on is
@@ -107,6 +112,8 @@ struct plain_layout {
   conv_stack_held *frames;
   uint32_t *ind;
   const uint8_t *end;  // the window's
+  // The layout's work per token hides the masks' latency.
+  static constexpr bool masked_tokens = true;
 
   void start() {}
   void finish() {}
@@ -119,9 +126,10 @@ struct plain_layout {
     text->put(')');
     conv_held_pop(frames);
   }
+  // A plain element's string has 48 bytes or more readable at its span.
   [[gnu::always_inline]] void string(const run_string &s, uint64_t depth) {
     *ind = place(text, frames, depth);
-    put_string(text, s, end);
+    put_string<true>(text, s, end);
   }
   [[gnu::always_inline]] void token(const uint8_t *bytes, size_t size, uint64_t depth) {
     string({-1, bytes, size, RUN_TOKEN}, depth);
@@ -131,6 +139,13 @@ struct plain_layout {
   }
   [[gnu::always_inline]] void quoted(const uint8_t *bytes, size_t size, uint64_t depth) {
     string({-1, bytes, size, RUN_QUOTED}, depth);
+  }
+  [[gnu::always_inline]] void display(const run_string &hint, const run_string &s, uint64_t depth) {
+    *ind = place(text, frames, depth);
+    text->put('[');
+    put_string<true>(text, hint, end);
+    text->put(']');
+    put_string(text, s, end);
   }
 };
 

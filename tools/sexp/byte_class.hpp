@@ -152,10 +152,34 @@ enum sexp_plain_kind : uint8_t { SEXP_PLAIN_TOKEN, SEXP_PLAIN_QUOTED, SEXP_PLAIN
 // but the double quote and the backslash), for the 16 bytes at p.
 [[gnu::always_inline]] inline unsigned sexp_plain_quoted_mask16(const uint8_t *p) {
   const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-  const __m128i t = _mm_sub_epi8(c, _mm_set1_epi8(0x20));
-  const __m128i printable = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(0x7e - 0x20)), t);
+  // 0x20 to 0x7e, moved to -128 and up for one signed comparison.
+  const __m128i t = _mm_add_epi8(c, _mm_set1_epi8(static_cast<char>(0x80 - 0x20)));
+  const __m128i printable = _mm_cmplt_epi8(t, _mm_set1_epi8(static_cast<char>(-128 + (0x7e - 0x20 + 1))));
   const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('"')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\\')));
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(special, printable)));
+}
+#endif
+
+#ifdef __SSE2__
+// The sexp_plain_kind of a string of 1 to 16 bytes at s, where 16 bytes
+// may be read: one token mask, and only when that fails one of the bytes
+// that may stand between quotes as they are.
+[[gnu::always_inline]] inline sexp_plain_kind sexp_string_plain_kind16(const uint8_t *s, size_t size) {
+  const unsigned counted = (2u << (size - 1)) - 1;
+  if ((sexp_token_char_mask16(s) & counted) == counted && !sexp_is_digit(s[0])) return SEXP_PLAIN_TOKEN;
+  return (sexp_plain_quoted_mask16(s) & counted) == counted ? SEXP_PLAIN_QUOTED : SEXP_PLAIN_NONE;
+}
+
+// The same of a string of 17 to 32 bytes, where 32 bytes may be read: a
+// token only where its first 16 bytes are token characters, so that the
+// rest is looked at only then.
+[[gnu::always_inline]] inline sexp_plain_kind sexp_string_plain_kind32(const uint8_t *s, size_t size) {
+  const uint32_t counted = static_cast<uint32_t>((uint64_t{2} << (size - 1)) - 1);
+  if (sexp_token_char_mask16(s) == 0xffff && !sexp_is_digit(s[0]) &&
+      (sexp_token_char_mask16(s + 16) | ~counted >> 16) == 0xffff)
+    return SEXP_PLAIN_TOKEN;
+  const uint32_t plain = sexp_plain_quoted_mask16(s) | sexp_plain_quoted_mask16(s + 16) << 16;
+  return (plain & counted) == counted ? SEXP_PLAIN_QUOTED : SEXP_PLAIN_NONE;
 }
 #endif
 
@@ -165,25 +189,23 @@ enum sexp_plain_kind : uint8_t { SEXP_PLAIN_TOKEN, SEXP_PLAIN_QUOTED, SEXP_PLAIN
 // it do not count.
 [[gnu::always_inline]] inline sexp_plain_kind sexp_string_plain_kind(const uint8_t *s, size_t size, size_t readable) {
 #ifdef __SSE2__
-  if (size - 1 < 16 && readable >= 16) {
-    const unsigned counted = (2u << (size - 1)) - 1;
-    if ((sexp_token_char_mask16(s) & counted) == counted && !sexp_is_digit(s[0])) return SEXP_PLAIN_TOKEN;
-    return (sexp_plain_quoted_mask16(s) & counted) == counted ? SEXP_PLAIN_QUOTED : SEXP_PLAIN_NONE;
-  }
-  if (size - 1 < 32 && readable >= 32) {
-    // Longer than 16 bytes, it is a token only where its first 16 bytes
-    // are token characters: the rest is looked at only then.
-    const uint32_t counted = static_cast<uint32_t>((uint64_t{2} << (size - 1)) - 1);
-    if (sexp_token_char_mask16(s) == 0xffff && !sexp_is_digit(s[0]) &&
-        (sexp_token_char_mask16(s + 16) | ~counted >> 16) == 0xffff)
-      return SEXP_PLAIN_TOKEN;
-    const uint32_t plain = sexp_plain_quoted_mask16(s) | sexp_plain_quoted_mask16(s + 16) << 16;
-    return (plain & counted) == counted ? SEXP_PLAIN_QUOTED : SEXP_PLAIN_NONE;
-  }
+  if (size - 1 < 16 && readable >= 16) return sexp_string_plain_kind16(s, size);
+  if (size - 1 < 32 && readable >= 32) return sexp_string_plain_kind32(s, size);
 #endif
   const uint8_t bits = sexp_string_class(s, size, readable);
   if (!(bits & BYTE_NOT_TOKEN)) return SEXP_PLAIN_TOKEN;
   return bits & (BYTE_NOT_QUOTABLE | BYTE_ESCAPED) ? SEXP_PLAIN_NONE : SEXP_PLAIN_QUOTED;
+}
+
+// sexp_string_plain_kind where at least 32 bytes may be read at s, which
+// then need not be tested.
+[[gnu::always_inline]] inline sexp_plain_kind sexp_string_plain_kind_wide(const uint8_t *s, size_t size,
+                                                                          size_t readable) {
+#ifdef __SSE2__
+  if (size - 1 < 16) return sexp_string_plain_kind16(s, size);
+  if (size - 1 < 32) return sexp_string_plain_kind32(s, size);
+#endif
+  return sexp_string_plain_kind(s, size, readable);
 }
 
 #endif

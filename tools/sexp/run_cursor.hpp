@@ -74,14 +74,41 @@ struct run_string {
   return p;
 }
 
-// The byte after a bare token of up to 33 bytes that begins at t, where 33
-// bytes after it may be read, or null.
+// The byte after a bare token of up to 32 bytes that begins at t, where 33
+// bytes after it may be read, or null; with `masked`, the first 32 are
+// tested 16 at once, else one at a time. The masks take fewer branches,
+// the byte loop has the shorter chain from one token to the next: which
+// is faster depends on how much else the writer does per token.
+template <bool masked>
 [[gnu::always_inline]] inline const uint8_t *run_short_token_end(const uint8_t *t) {
   if ((sexp_byte_class[*t] & BYTE_NOT_TOKEN) || sexp_is_digit(*t)) return nullptr;
-  const uint8_t *q = t + 1;
-  const uint8_t *const most = t + 33;
-  while (q < most && !(sexp_byte_class[*q] & BYTE_NOT_TOKEN)) q++;
-  return q == most ? nullptr : q;
+  if constexpr (!masked) {
+    const uint8_t *q = t + 1;
+    const uint8_t *const most = t + 33;
+    while (q < most && !(sexp_byte_class[*q] & BYTE_NOT_TOKEN)) q++;
+    return q == most ? nullptr : q;
+  }
+#ifdef __SSE2__
+  {
+    // Most tokens end at white space or a list's start or end: the first
+    // byte below '*' (or above 0x7f) is where the token's end is taken to
+    // be, found with one compare, while the full mask, off that chain,
+    // only confirms it.
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t));
+    const unsigned low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(c, _mm_set1_epi8('*'))));
+    const unsigned guess = __builtin_ctz(low | 0x10000);
+    const unsigned stop = (~sexp_token_char_mask16(t) & 0xffff) | 0x10000;
+    if (__builtin_expect((stop & ((2u << guess) - 1)) == 1u << guess, 1)) {
+      if (guess < 16) return t + guess;
+    } else {
+      return t + __builtin_ctz(stop);
+    }
+  }
+#else
+  if (const uint32_t stop = ~sexp_token_char_mask16(t) & 0xffff) return t + __builtin_ctz(stop);
+#endif
+  if (const uint32_t stop = ~sexp_token_char_mask16(t + 16) & 0xffff) return t + 16 + __builtin_ctz(stop);
+  return (sexp_byte_class[t[32]] & BYTE_NOT_TOKEN) ? t + 32 : nullptr;
 }
 
 // A string element that begins with the byte `first` and goes on at p, up
@@ -352,16 +379,21 @@ struct run_cursor {
 // each passed over. Each is handed to the writer as it is taken, with the
 // results of run_next and run_take on it, and the number of lists open
 // before it: w.list_start(depth), w.list_end(), w.token(bytes, size,
-// depth) (of up to 33 bytes, with 16 more readable after them), and where
+// depth) (of up to 32 bytes, with 16 more readable after them), and where
 // the writer has them w.verbatim(text, bytes, size, depth) ("n:" and its
-// bytes from text, the bytes at bytes) and w.quoted(bytes, size, depth)
-// (the text between the quotes); w.start() comes before them and w.finish()
-// after. It is one loop of its own, which holds the cursor in registers and
-// tests the window's end only inside the strings that may be long: it
-// stops 64 bytes before it, at the first element of any other kind or with
-// a check to make, which is then run_next's, and at once at the current
-// character, before the window. False where run_take would have stopped
-// the run.
+// bytes from text, the bytes at bytes), w.quoted(bytes, size, depth)
+// (the text between the quotes) and w.display(hint, string, depth) (a
+// display hint and its string, each verbatim, quoted or a bare token, as
+// run_next finds them); w.start() comes before them and w.finish()
+// after. A writer with Writer::masked_tokens true has its tokens found
+// with masks (run_short_token_end). It is one loop of its own, which holds
+// the cursor in registers and tests the window's end only inside the
+// strings that may be long: it takes only elements that begin 64 bytes or
+// more before that end (so that 48 bytes or more may be read at the bytes
+// of a string, or of a hint), and stops there, at the first element of
+// any other kind or with a check to make, which is then run_next's, and
+// at once at the current character, before the window. False where
+// run_take would have stopped the run.
 template <class Writer>
 [[gnu::always_inline]] inline bool run_take_plain(run_cursor *cur, Writer &w, bool next_items) {
   const uint8_t *const end = cur->window.end;
@@ -393,17 +425,28 @@ template <class Writer>
         more = false;
         break;
       }
-    } else if (const uint8_t *const q = run_short_token_end(s)) {
+    } else if (const uint8_t *const q = run_short_token_end<requires { requires Writer::masked_tokens; }>(s)) {
       const size_t size = static_cast<size_t>(q - s);
       if (!sexp_string_room(string, size)) break;
       w.token(s, size, depth);
       taken = s = q;
     } else if constexpr (requires { w.verbatim(s, s, size_t{0}, depth); }) {
       if (sexp_is_digit(c)) {
-        // "n:" and its bytes, with the byte after them in the window.
+        // "n:" and its bytes, with the byte after them in the window; a
+        // length of one or two digits, the commonest, is read here.
         uint32_t size;
-        const uint8_t *const body = sexp_scan_verbatim(c, s + 1, end, &size);
-        if (!body || end - body == size || !sexp_string_room(string, size)) break;
+        const uint8_t *body;
+        if (s[1] == ':') {
+          size = c - '0';
+          body = s + 2;
+        } else if (sexp_is_digit(s[1]) && s[2] == ':' && c != '0') {
+          size = (c - '0') * 10 + (s[1] - '0');
+          body = s + 3;
+        } else {
+          body = sexp_scan_verbatim(c, s + 1, end, &size);
+          if (!body) break;
+        }
+        if (static_cast<size_t>(end - body) <= size || !sexp_string_room(string, size)) break;
         w.verbatim(s, body, size, depth);
         taken = s = body + size;
       } else if (c == '"') {
@@ -415,6 +458,22 @@ template <class Writer>
           if (!sexp_string_room(string, size)) break;
           w.quoted(s + 1, size, depth);
           taken = s = q + 1;
+        } else {
+          break;
+        }
+      } else if (c == '[') {
+        if constexpr (requires { w.display(run_string{}, run_string{}, depth); }) {
+          // A hint and its string with nothing between them, the byte
+          // after them in the window, as run_next finds them; coded ones
+          // are left to it.
+          const uint8_t *const window = cur->window.begin;
+          run_string hint, text;
+          const uint8_t *const hint_end = run_string_at(s[1], s + 2, window, end, true, &cur->token->display, &hint);
+          if (!hint_end || end - hint_end < 2 || hint_end[0] != ']') break;
+          const uint8_t *const next = run_string_at(hint_end[1], hint_end + 2, window, end, true, string, &text);
+          if (!next || next == end) break;
+          w.display(hint, text, depth);
+          taken = s = next;
         } else {
           break;
         }
