@@ -6,6 +6,7 @@
 
 #include "sexp/byte_class.hpp"
 #include "sexp/run_cursor.hpp"
+#include "sexp/run_plain.hpp"
 #include "sexp/run_text.hpp"
 
 namespace {
@@ -169,11 +170,10 @@ void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sex
   run_element e{};
   plain_layout plain{&text, &frames, &ind, end};
   while ((!advanced || run_take_plain(&cur, plain, next_items)) && run_next(&cur, &e, advanced)) {
-    // White space only separates elements: the layout writes its own.
     if (e.kind == RUN_LIST_END) {
       text.put(')');
       conv_held_pop(&frames);
-    } else if (e.kind != RUN_WHITE) {
+    } else {
       ind = place(&text, &frames, cur.depth);
       if (e.kind == RUN_LIST_START) {
         text.put('(');

@@ -7,6 +7,7 @@
 #include "sexp/byte_class.hpp"
 #include "sexp/input.hpp"
 #include "sexp/run_cursor.hpp"
+#include "sexp/run_plain.hpp"
 #include "sexp/run_text.hpp"
 
 namespace {
@@ -93,8 +94,6 @@ void copy_advanced_run(run_cursor cur, sexp_output *output, uint64_t *depth, boo
     run_element e;
     if (!run_next(&cur, &e, true)) break;
     switch (e.kind) {
-      case RUN_WHITE:
-        break;
       case RUN_LIST_START:
       case RUN_LIST_END:
         text.put(e.first);
