@@ -89,9 +89,9 @@ void copy_advanced_run(run_cursor cur, sexp_output *output, uint64_t *depth, boo
   run_text text(output);
   if (cur.taken) put_taken(&text, cur, cur.taken);
   plain_writer plain{&text};
+  run_element e{};
   while (more) {
     if (!run_take_plain(&cur, plain, next_items)) break;
-    run_element e;
     if (!run_next(&cur, &e, true)) break;
     switch (e.kind) {
       case RUN_LIST_START:
