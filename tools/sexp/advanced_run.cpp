@@ -169,7 +169,7 @@ void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sex
   uint32_t ind = *indent;
   run_element e{};
   plain_layout plain{&text, &frames, &ind, end};
-  while ((!advanced || run_take_plain(&cur, plain, next_items)) && run_next(&cur, &e, advanced)) {
+  while (run_take_plain(&cur, plain, next_items) && run_next(&cur, &e, advanced)) {
     if (e.kind == RUN_LIST_END) {
       text.put(')');
       conv_held_pop(&frames);

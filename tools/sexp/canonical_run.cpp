@@ -29,10 +29,6 @@ namespace {
   text->put(s.span, s.span_size, readable);
 }
 
-}  // namespace
-
-namespace {
-
 // Elements in the canonical syntax are their own canonical text. They are
 // copied through from the window as one span, from the current character
 // (before the window) up to `upto`.
@@ -42,10 +38,6 @@ namespace {
             static_cast<size_t>(cur.window.end - cur.window.begin));
 }
 
-// The rest of a run where the advanced syntax is read, after the elements
-// in the canonical syntax at its start (taken, up to cur.taken, or none):
-// each element is written in its canonical form as it comes, white space
-// not at all.
 // The plain elements (run_take_plain) in their canonical form, written at
 // o in the stage's room, which is taken once for all of them.
 struct plain_writer {
@@ -82,8 +74,11 @@ struct plain_writer {
   }
 };
 
-// The cursor is a copy of the caller's, whose address is never taken, so
-// that it stays in registers.
+// The rest of a run where the advanced syntax is read, after the elements
+// in the canonical syntax at its start (taken, up to cur.taken, or none):
+// each element is written in its canonical form as it comes, white space
+// not at all. The cursor is a copy of the caller's, whose address is never
+// taken, so that it stays in registers.
 void copy_advanced_run(run_cursor cur, sexp_output *output, uint64_t *depth, bool next_items, bool more) {
   const uint8_t *const end = cur.window.end;
   run_text text(output);

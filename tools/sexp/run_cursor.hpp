@@ -157,13 +157,12 @@ struct run_cursor {
   uint64_t depth = c.depth;
   uint32_t level = c.level;
   bool more = true;
-  // "n:" and its bytes at t, with room for them in buffer: the byte after
-  // them, or null.
-  const auto verbatim_end = [end](const uint8_t *t, orvik_buffer *buffer) -> const uint8_t * {
-    uint32_t size;
-    const uint8_t *const body = sexp_is_digit(*t) ? sexp_scan_verbatim(*t, t + 1, end, &size) : nullptr;
-    if (!body || end - body == size || !sexp_string_room(buffer, size)) return nullptr;
-    return body + size;
+  // "n:" and its bytes at t, with room for them in buffer, as run_next
+  // finds them: the byte after them, which the window must hold, or null.
+  const auto verbatim_end = [&c, end](const uint8_t *t, orvik_buffer *buffer) -> const uint8_t * {
+    run_string string;
+    const uint8_t *const next = run_string_at(*t, t + 1, c.window.begin, end, false, buffer, &string);
+    return next == end ? nullptr : next;
   };
   for (;;) {
     const uint8_t ch = *s;
