@@ -36,6 +36,18 @@ inline void put_le64(uint8_t *p, uint64_t v) {
   put_le32(p + 4, uint32_t(v >> 32));
 }
 
+// Writes the first length bytes of the digest made of the given words of
+// state, each stored with put: the whole digest goes straight to dst, a
+// word at a time, a shorter one through a copy.
+template <typename Word, size_t Words>
+inline void put_digest(const Word (&state)[Words], unsigned words, void (*put)(uint8_t *, Word), uint32_t length,
+                       uint8_t *dst) {
+  uint8_t full[sizeof state];
+  uint8_t *const out = length == words * sizeof(Word) ? dst : full;
+  for (unsigned i = 0; i < words; i++) put(out + sizeof(Word) * i, state[i]);
+  if (out == full && length) std::memcpy(dst, full, length);
+}
+
 // Adds length bytes to the message. The partial block is topped up first;
 // then whole blocks are compressed straight from data, several per call,
 // and the tail is kept for later. compress(data, blocks) consumes

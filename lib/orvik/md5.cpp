@@ -147,12 +147,7 @@ void orvik_md5_digest(orvik_md5_ctx *ctx, uint32_t length, uint8_t *dst) {
   orvik_hash_block::pad<64, 8>(ctx->block, ctx->count, compress);
   orvik_hash_block::put_le64(ctx->block + 56, ctx->count << 3);
   compress(ctx->block, 1);
-  // The whole digest goes straight to dst, a word at a time; a shorter
-  // one through a copy.
-  uint8_t full[ORVIK_MD5_DIGEST_SIZE];
-  uint8_t *words = length == ORVIK_MD5_DIGEST_SIZE ? dst : full;
-  for (int i = 0; i < 4; i++) orvik_hash_block::put_le32(words + 4 * i, ctx->state[i]);
-  if (words == full && length) std::memcpy(dst, full, length);
+  orvik_hash_block::put_digest(ctx->state, 4, orvik_hash_block::put_le32, length, dst);
   orvik_md5_init(ctx);
 }
 

@@ -135,12 +135,7 @@ void orvik_sha1_digest_using(orvik_sha1_compress_func *block_func, orvik_sha1_ct
   orvik_hash_block::pad<64, 8>(ctx->block, ctx->count, compress);
   orvik_hash_block::put_be64(ctx->block + 56, ctx->count << 3);
   compress(ctx->block, 1);
-  // The whole digest goes straight to dst, a word at a time; a shorter
-  // one through a copy.
-  uint8_t full[ORVIK_SHA1_DIGEST_SIZE];
-  uint8_t *words = length == ORVIK_SHA1_DIGEST_SIZE ? dst : full;
-  for (int i = 0; i < 5; i++) orvik_hash_block::put_be32(words + 4 * i, ctx->state[i]);
-  if (words == full && length) std::memcpy(dst, full, length);
+  orvik_hash_block::put_digest(ctx->state, 5, orvik_hash_block::put_be32, length, dst);
   orvik_sha1_init(ctx);
 }
 

@@ -90,12 +90,7 @@ void sha256_write_digest(orvik_sha256_compress_func *block_func, orvik_sha256_ct
   orvik_hash_block::pad<64, 8>(ctx->block, ctx->count, compress);
   orvik_hash_block::put_be64(ctx->block + 56, ctx->count << 3);
   compress(ctx->block, 1);
-  // The whole digest goes straight to dst, a word at a time; a shorter
-  // one through a copy.
-  uint8_t full[ORVIK_SHA256_DIGEST_SIZE];
-  uint8_t *out = length == 4 * words ? dst : full;
-  for (unsigned i = 0; i < words; i++) orvik_hash_block::put_be32(out + 4 * i, ctx->state[i]);
-  if (out == full && length) std::memcpy(dst, full, length);
+  orvik_hash_block::put_digest(ctx->state, words, orvik_hash_block::put_be32, length, dst);
   init(ctx);
 }
 

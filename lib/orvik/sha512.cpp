@@ -127,12 +127,7 @@ void sha512_write_digest(orvik_sha512_compress_func *block_func, orvik_sha512_ct
   orvik_hash_block::put_be64(ctx->block + 112, ctx->count >> 61);
   orvik_hash_block::put_be64(ctx->block + 120, ctx->count << 3);
   compress(ctx->block, 1);
-  // The whole digest goes straight to dst, a word at a time; a shorter
-  // one through a copy.
-  uint8_t full[ORVIK_SHA512_DIGEST_SIZE];
-  uint8_t *out = length == 8 * words ? dst : full;
-  for (unsigned i = 0; i < words; i++) orvik_hash_block::put_be64(out + 8 * i, ctx->state[i]);
-  if (out == full && length) std::memcpy(dst, full, length);
+  orvik_hash_block::put_digest(ctx->state, words, orvik_hash_block::put_be64, length, dst);
   init(ctx);
 }
 
