@@ -412,6 +412,33 @@ TEST(ReaderRuns, PlainElementsAroundTheirLimits) {
   }
 }
 
+// With a digest or a transport region for each item, a run goes on into
+// the next item that begins with a list, writing what comes between the
+// two itself: items in both syntaxes, with every kind of gap between them
+// (none, white space, a comment, items that are strings), each ending at
+// every place around the window's end, also with --once and with a read
+// error after every few bytes.
+TEST(ReaderRuns, RunsGoOnIntoTheNextItem) {
+  std::string items;
+  const char *const gaps[] = {"", " ", "\n\n  ", ";c\n", " a ", "3:abc", " #61# ", "[h]v", "\t\r\n"};
+  for (int i = 0; i < 36; i++)
+    items += (i % 2 ? "(3:abc(1:x)" + std::to_string(i) + ")" : "(item" + std::to_string(i) + " (a b) \"q\")") +
+             gaps[i % std::size(gaps)];
+  std::vector<size_t> windows = {1, 7, 100000};
+  for (size_t w = 60; w <= 140; w += 3) windows.push_back(w);
+  for (const char *syntax : {"hash", "transport", "canonical"}) {
+    expect_same_in_chunks({syntax}, items, "items", windows);
+    expect_same_in_chunks({syntax, true}, items, "items, once", {64, 65, 100, 100000});
+  }
+  for (size_t at = 0; at <= 200; at += 7) {
+    for (const char *syntax : {"hash", "transport"}) {
+      run_setup failing{syntax};
+      failing.fail_at = at;
+      expect_same(failing, items, std::string("items, read error at ") + std::to_string(at), {7, 100000});
+    }
+  }
+}
+
 // Each input converted to every syntax, also with --once, in the given
 // chunks; and `long_input` to canonical output with a read error after
 // every `step` bytes and with little memory.

@@ -30,12 +30,15 @@ namespace {
 }
 
 // Elements in the canonical syntax are their own canonical text. They are
-// copied through from the window as one span, from the current character
-// (before the window) up to `upto`.
-[[gnu::always_inline]] inline void put_taken(run_text *text, const run_cursor &cur, const uint8_t *upto) {
-  text->put(cur.parser->input->c);
-  text->put(cur.window.begin, static_cast<size_t>(upto - cur.window.begin),
-            static_cast<size_t>(cur.window.end - cur.window.begin));
+// copied through from the window as one span, from `from` up to `upto`,
+// or where from is null from the current character (before the window).
+[[gnu::always_inline]] inline void put_taken(run_text *text, const run_cursor &cur, const uint8_t *from,
+                                             const uint8_t *upto) {
+  if (!from) {
+    text->put(cur.parser->input->c);
+    from = cur.window.begin;
+  }
+  text->put(from, static_cast<size_t>(upto - from), static_cast<size_t>(cur.window.end - from));
 }
 
 // The plain elements (run_take_plain) in their canonical form, written at
@@ -77,33 +80,46 @@ struct plain_writer {
 // The rest of a run where the advanced syntax is read, after the elements
 // in the canonical syntax at its start (taken, up to cur.taken, or none):
 // each element is written in its canonical form as it comes, white space
-// not at all. The cursor is a copy of the caller's, whose address is never
-// taken, so that it stays in registers.
-void copy_advanced_run(run_cursor cur, sexp_output *output, uint64_t *depth, bool next_items, bool more) {
+// not at all; with an item break, the items after it that begin with a
+// list too, each after its break. The cursor is a copy of the caller's,
+// whose address is never taken, so that it stays in registers.
+void copy_advanced_run(run_cursor cur, sexp_output *output, uint64_t *depth, bool next_items, bool more,
+                       sexp_item_break item_break) {
   const uint8_t *const end = cur.window.end;
   run_text text(output);
-  if (cur.taken) put_taken(&text, cur, cur.taken);
+  if (cur.taken) put_taken(&text, cur, nullptr, cur.taken);
   plain_writer plain{&text};
   run_element e{};
-  while (more) {
-    if (!run_take_plain(&cur, plain, next_items)) break;
-    if (!run_next(&cur, &e, true)) break;
-    switch (e.kind) {
-      case RUN_LIST_START:
-      case RUN_LIST_END:
-        text.put(e.first);
-        break;
-      case RUN_STRING:
-        put_verbatim(&text, e.string, end);
-        break;
-      case RUN_DISPLAY:
-        text.put('[');
-        put_verbatim(&text, e.hint, end);
-        text.put(']');
-        put_verbatim(&text, e.string, end);
-        break;
+  for (;;) {
+    while (more) {
+      if (!run_take_plain(&cur, plain, next_items)) break;
+      if (!run_next(&cur, &e, true)) break;
+      switch (e.kind) {
+        case RUN_LIST_START:
+        case RUN_LIST_END:
+          text.put(e.first);
+          break;
+        case RUN_STRING:
+          put_verbatim(&text, e.string, end);
+          break;
+        case RUN_DISPLAY:
+          text.put('[');
+          put_verbatim(&text, e.hint, end);
+          text.put(']');
+          put_verbatim(&text, e.string, end);
+          break;
+      }
+      more = run_take(&cur, e, next_items);
     }
-    if (!run_take(&cur, e, next_items)) break;
+    if (!item_break || !run_take_item_start(&cur)) break;
+    text.flush();
+    item_break(output);
+    text.put('(');
+    // The next item's elements in the canonical syntax, from the byte
+    // after its start.
+    const uint8_t *const from = cur.taken;
+    more = run_take_canonical(&cur, false);
+    if (cur.taken != from) put_taken(&text, cur, from, cur.taken);
   }
   if (!cur.taken) return;
   text.flush();
@@ -116,7 +132,7 @@ void copy_canonical_syntax_run(run_cursor &cur, sexp_output *output, uint64_t *d
   run_take_canonical_from(&cur, next_items);
   if (!cur.taken) return;
   run_text text(output);
-  put_taken(&text, cur, cur.taken);
+  put_taken(&text, cur, nullptr, cur.taken);
   text.flush();
   run_commit(&cur, depth);
 }
@@ -124,7 +140,7 @@ void copy_canonical_syntax_run(run_cursor &cur, sexp_output *output, uint64_t *d
 }  // namespace
 
 void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
-                             uint64_t *depth, bool next_items) {
+                             uint64_t *depth, bool next_items, sexp_item_break item_break) {
   run_cursor cur;
   if (!run_cursor_start(&cur, parser, token, *depth)) return;
   // Where the advanced syntax is read, the elements in the canonical
@@ -132,7 +148,7 @@ void sexp_copy_canonical_run(sexp_parser *parser, sexp_compound_token *token, se
   // are taken by the cursor in a loop of its own.
   if (cur.advanced) {
     const bool more = run_take_canonical(&cur, next_items);
-    copy_advanced_run(cur, output, depth, next_items, more);
+    copy_advanced_run(cur, output, depth, next_items, more, item_break);
   } else {
     copy_canonical_syntax_run(cur, output, depth, next_items);
   }

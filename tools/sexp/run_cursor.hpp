@@ -121,6 +121,8 @@ struct run_cursor {
 // items after it.
 [[gnu::always_inline]] inline bool run_take(run_cursor *cur, const run_element &e, bool next_items) {
   cur->taken = e.next;
+  cur->c = *e.next;
+  cur->p = e.next + 1;
   if (e.kind == RUN_LIST_START) {
     cur->depth++;
     cur->level++;
@@ -128,8 +130,6 @@ struct run_cursor {
     cur->level--;
     if (--cur->depth == 0 && !next_items) return false;
   }
-  cur->c = *e.next;
-  cur->p = e.next + 1;
   return true;
 }
 
@@ -175,7 +175,7 @@ struct run_cursor {
       if (level == c.last_level || next == end) break;
       level--;
       if (--depth == 0 && !next_items) {
-        c.taken = next;
+        c.taken = s = next;
         more = false;
         break;
       }
@@ -211,6 +211,23 @@ struct run_cursor {
   const bool more = run_take_canonical_from(&handed, next_items);
   *cur = handed;
   return more;
+}
+
+// Between two items, after the list end that closed the one before,
+// takes the start of the next where it begins with a list that run_next
+// finds (after white space only): the run may then go on into it, with
+// the lists followed as run_take follows them. False, with nothing taken,
+// where the next item begins any other way or not whole in the window.
+[[gnu::always_inline]] inline bool run_take_item_start(run_cursor *cur) {
+  if (cur->depth != 0 || !cur->taken || !cur->advanced) return false;
+  // A cheap look first: most items are lists, and run_next grows buffers
+  // for the strings it finds.
+  uint8_t c = cur->c;
+  const uint8_t *p = cur->p;
+  while ((sexp_byte_class[c] & BYTE_WHITE) && p < cur->window.end) c = *p++;
+  run_element e;
+  if (c != '(' || !run_next(cur, &e, true)) return false;
+  return run_take(cur, e, false);
 }
 
 // Ends the run once its text is written: the input takes every element

@@ -21,28 +21,6 @@
 // results of run_next and run_take on it, and the number of lists open
 // before it: w.list_start(depth), w.list_end(), w.token(bytes, size,
 // depth) (of up to 32 bytes, with 16 more readable after them), and where
-// the writer has all three w.verbatim(text, bytes, size, depth) ("n:" and
-// its bytes from text, the bytes at bytes), w.quoted(bytes, size, depth)
-// (the text between the quotes) and w.display(hint, string, depth) (a
-// display hint and its string, each verbatim, quoted or a bare token, as
-// run_next finds them); w.start() comes before them and w.finish()
-// after. A writer with Writer::masked_tokens true has its tokens found
-// with masks (run_short_token_end). It is one loop of its own, which holds
-// the cursor in registers and tests the window's end only inside the
-// strings that may be long: it takes only elements that begin 64 bytes or
-// more before that end (so that 48 bytes or more may be read at the bytes
-// of a string, or of a hint), and stops there, at the first element of
-// any other kind or with a check to make, which is then run_next's, and
-// at once at the current character, before the window. False where
-// run_take would have stopped the run.
-// Takes one after another, where the advanced syntax is read, the plain
-// elements at the cursor, the ones most text is made of: a list's start or
-// end and a bare token, and for a writer that takes them also a verbatim
-// string and a quoted string without escapes, with the white space before
-// each passed over. Each is handed to the writer as it is taken, with the
-// results of run_next and run_take on it, and the number of lists open
-// before it: w.list_start(depth), w.list_end(), w.token(bytes, size,
-// depth) (of up to 32 bytes, with 16 more readable after them), and where
 // the writer has them w.verbatim(text, bytes, size, depth) ("n:" and its
 // bytes from text, the bytes at bytes), w.quoted(bytes, size, depth)
 // (the text between the quotes) and w.display(hint, string, depth) (a

@@ -220,11 +220,12 @@ struct output_layout {
 // advanced syntax each after its line break (canonical_run.hpp,
 // advanced_run.hpp): it then returns at the end of the last item begun.
 static void convert_item(conv_stack *stack, sexp_parser *parser, sexp_compound_token *token,
-                         sexp_output *output, sexp_mode mode_out, uint32_t indent, bool next_items) {
+                         sexp_output *output, sexp_mode mode_out, uint32_t indent, bool next_items,
+                         sexp_item_break item_break) {
   if (mode_out == SEXP_TRANSPORT) {
     sexp_put_plain_char(output, '{');
     sexp_put_code_start(output, &orvik_base64);
-    convert_item(stack, parser, token, output, SEXP_CANONICAL, 0, false);
+    convert_item(stack, parser, token, output, SEXP_CANONICAL, 0, false, item_break);
     sexp_put_code_end(output);
     sexp_put_plain_char(output, '}');
     return;
@@ -248,7 +249,7 @@ static void convert_item(conv_stack *stack, sexp_parser *parser, sexp_compound_t
         if (advanced)
           sexp_copy_advanced_run(parser, token, output, stack, &depth, &indent, next_items);
         else
-          sexp_copy_canonical_run(parser, token, output, &depth, next_items);
+          sexp_copy_canonical_run(parser, token, output, &depth, next_items, item_break);
         if (depth == 0) return;
       }
       if (!sexp_parse_buffered(parser, token)) sexp_parse(parser, token);
@@ -264,11 +265,28 @@ static void convert_item(conv_stack *stack, sexp_parser *parser, sexp_compound_t
   }
 }
 
+// Between two items with --hash: the first's digest on a line of its own.
+static void put_digest_line(sexp_output *output) {
+  sexp_put_digest(output);
+  sexp_put_newline(output, 0);
+}
+
+// Between two items in the transport syntax: the end of the first one's
+// region, its line break and the start of the next one's, as
+// convert_item and the main loop write them.
+static void next_transport_item(sexp_output *output) {
+  sexp_put_code_end(output);
+  sexp_put_plain_char(output, '}');
+  sexp_put_newline(output, 0);
+  sexp_put_plain_char(output, '{');
+  sexp_put_code_start(output, &orvik_base64);
+}
+
 void sexp_convert_item(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
                        sexp_mode mode_out, uint32_t indent) {
   conv_stack stack;
   conv_stack_init(&stack);
-  convert_item(&stack, parser, token, output, mode_out, indent, false);
+  convert_item(&stack, parser, token, output, mode_out, indent, false, nullptr);
   conv_stack_clear(&stack);
 }
 
@@ -314,8 +332,13 @@ int trevex_run(conv_run *run, const conv_options *o, FILE *in, FILE *out) {
   // break below themselves in the advanced syntax, but not with --once or
   // where each item has its digest or its region.
   const bool next_items = o->mode != SEXP_TRANSPORT && !o->hash && !o->once;
+  // Where they are not, the canonical run may still go on into the next
+  // item, writing what the loop below writes between the two itself.
+  sexp_item_break item_break = nullptr;
+  if (!o->once && o->hash && o->mode == SEXP_CANONICAL) item_break = put_digest_line;
+  if (!o->once && !o->hash && o->mode == SEXP_TRANSPORT) item_break = next_transport_item;
   while (run->token.type != SEXP_EOF) {
-    convert_item(&run->stack, &run->parser, &run->token, &run->output, o->mode, 0, next_items);
+    convert_item(&run->stack, &run->parser, &run->token, &run->output, o->mode, 0, next_items, item_break);
     if (o->hash) {
       sexp_put_digest(&run->output);
       sexp_put_newline(&run->output, 0);
