@@ -126,6 +126,9 @@ if wanted orvik-sum; then
   find "$tmp/many" -type f | sort | xargs "$bin/orvik-sum" -a sha256 >"$tmp/many.own"
 fi
 for f in "$tmp"/*; do [ -f "$f" ] && cat "$f" >/dev/null; done
+# The inputs just made are written back to the disk before the first row,
+# rather than while it runs.
+sync
 
 # size FILE: its size in bytes (0 for an input that was not made).
 size() { if [ -f "$1" ]; then wc -c <"$1" | tr -d ' '; else echo 0; fi; }
