@@ -388,16 +388,25 @@ TEST(ReaderRuns, TokensAroundSixteenBytes) {
 }
 
 TEST(ReaderRuns, PlainElementsAroundTheirLimits) {
-  // Lists and bare tokens are taken in a loop of their own up to 64 bytes
-  // before the end of the window, tokens of up to 33 bytes copied 16 or 48
-  // bytes at a time: tokens of the lengths around those, lists and white space of every kind, and
-  // the element kinds that end the loop, in windows whose end falls
-  // everywhere around those 64 bytes.
+  // Lists, bare tokens and the strings most text has are taken in a loop
+  // of their own up to 64 bytes before the end of the window, tokens of up
+  // to 33 bytes copied 16 or 48 bytes at a time: tokens and strings of the
+  // lengths around those, lists and white space of every kind, and the
+  // element kinds that end the loop, in windows whose end falls everywhere
+  // around those 64 bytes.
   std::string input = "(";
   for (size_t length : {1, 2, 15, 16, 17, 18, 28, 31, 32, 33, 34, 35, 40})
     for (const char *after : {" ", ")", "(", "\"q\"", ";c\n", "[h]v", "#61#", "\t", "\r\n  ", "3:abc", "1a"})
       input += "(" + std::string(length, static_cast<char>('a' + length % 26)) + after + ")";
   for (int i = 0; i < 40; i++) input += "(a (b c) ((d)) e-f " + std::string(i % 7, ' ') + "x/y)";
+  // Quoted strings around 32 bytes and verbatim ones whose text is around
+  // 48, with display hints of every string kind, between plain elements.
+  for (size_t length : {0, 1, 16, 17, 31, 32, 33, 43, 44, 45, 46, 47, 48, 60, 200}) {
+    const std::string bytes(length, static_cast<char>('A' + length % 26));
+    input += "(a \"" + bytes + "\" b " + std::to_string(length) + ":" + bytes + " c [" + std::to_string(length) +
+             ":" + bytes + "]\"" + bytes + "\" [\"h " + bytes + "\"]x [h]#6162# [|YWJj|]" + std::to_string(length) +
+             ":" + bytes + ")";
+  }
   input += ")";
   std::vector<size_t> windows = {100000};
   for (size_t w = 60; w <= 140; w++) windows.push_back(w);

@@ -45,6 +45,7 @@ namespace {
 // o in the stage's room, which is taken once for all of them.
 struct plain_writer {
   run_text *text;
+  const uint8_t *end;  // the window's
   uint8_t *o = nullptr;
   uint8_t *safe = nullptr;  // the room for the longest element goes past here
   static constexpr size_t longest = 2 + 1 + 48;
@@ -75,6 +76,39 @@ struct plain_writer {
     if (size > 16) std::memcpy(o + 16, bytes + 16, 32);
     o += size;
   }
+  // Text copied as it stands, of which 48 bytes may be read.
+  void copy(const uint8_t *bytes, size_t size) {
+    if (size <= 48) {
+      if (o > safe) refill();
+      std::memcpy(o, bytes, 16);
+      if (size > 16) std::memcpy(o + 16, bytes + 16, 32);
+      o += size;
+      return;
+    }
+    finish();
+    text->put(bytes, size, size);
+    start();
+  }
+  void verbatim(const uint8_t *t, const uint8_t *bytes, size_t size, uint64_t) {
+    copy(t, static_cast<size_t>(bytes - t) + size);
+  }
+  void quoted(const uint8_t *bytes, size_t size, uint64_t depth) {
+    if (size <= 32) {
+      token(bytes, size, depth);
+      return;
+    }
+    finish();
+    put_verbatim(text, {-1, bytes, size, RUN_QUOTED}, end);
+    start();
+  }
+  void display(const run_string &hint, const run_string &s, uint64_t) {
+    finish();
+    text->put('[');
+    put_verbatim(text, hint, end);
+    text->put(']');
+    put_verbatim(text, s, end);
+    start();
+  }
 };
 
 // The rest of a run where the advanced syntax is read, after the elements
@@ -88,7 +122,7 @@ void copy_advanced_run(run_cursor cur, sexp_output *output, uint64_t *depth, boo
   const uint8_t *const end = cur.window.end;
   run_text text(output);
   if (cur.taken) put_taken(&text, cur, nullptr, cur.taken);
-  plain_writer plain{&text};
+  plain_writer plain{&text, end};
   run_element e{};
   for (;;) {
     while (more) {
