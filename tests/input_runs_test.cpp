@@ -285,12 +285,15 @@ TEST(ReaderRuns, LongRuns) {
 TEST(ReaderRuns, MemoryRunsOutAtTheSameByte) {
   // The buffer grows 64, 128, 256: a limit of 200 bytes fails on byte 129
   // of a token, a quoted string or a comment.
-  for (const std::string &input : {"a " + std::string(300, 'k'), "a \"" + std::string(300, 'k') + "\"",
-                                   "a ;" + std::string(300, 'k') + "\n", "a " + std::string(128, 'k') + " b"}) {
-    run_setup s;
-    s.memory = 200;
-    expect_same(s, input, "memory limit, input of " + std::to_string(input.size()));
-  }
+  // Also inside a list, where the runs take them, in canonical output too.
+  for (const std::string &element : {"a " + std::string(300, 'k'), "a \"" + std::string(300, 'k') + "\"",
+                                     "a ;" + std::string(300, 'k') + "\n", "a " + std::string(128, 'k') + " b"})
+    for (const std::string &input : {element, "(b c " + element + " d)"})
+      for (const char *syntax : {"advanced", "canonical"}) {
+        run_setup s{syntax};
+        s.memory = 200;
+        expect_same(s, input, "memory limit, input of " + std::to_string(input.size()));
+      }
 }
 
 TEST(ReaderRuns, GeneratedExpressions) {

@@ -101,6 +101,8 @@ struct plain_writer {
     put_verbatim(text, {-1, bytes, size, RUN_QUOTED}, end);
     start();
   }
+  // A comment has no canonical form.
+  void comment(const uint8_t *, size_t) {}
   void display(const run_string &hint, const run_string &s, uint64_t) {
     finish();
     text->put('[');

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "sexp/byte_class.hpp"
 #include "sexp/input.hpp"
@@ -16,25 +17,28 @@
 // Takes one after another, where the advanced syntax is read, the plain
 // elements at the cursor, the ones most text is made of: a list's start or
 // end and a bare token, and for a writer that takes them also a verbatim
-// string and a quoted string without escapes, with the white space before
-// each passed over. Each is handed to the writer as it is taken, with the
-// results of run_next and run_take on it, and the number of lists open
-// before it: w.list_start(depth), w.list_end(), w.token(bytes, size,
-// depth) (of up to 32 bytes, with 16 more readable after them), and where
-// the writer has them w.verbatim(text, bytes, size, depth) ("n:" and its
-// bytes from text, the bytes at bytes), w.quoted(bytes, size, depth)
-// (the text between the quotes) and w.display(hint, string, depth) (a
-// display hint and its string, each verbatim, quoted or a bare token, as
-// run_next finds them); w.start() comes before them and w.finish()
-// after. A writer with Writer::masked_tokens true has its tokens found
-// with masks (run_short_token_end). It is one loop of its own, which holds
-// the cursor in registers and tests the window's end only inside the
-// strings that may be long: it takes only elements that begin 64 bytes or
-// more before that end (so that 48 bytes or more may be read at the bytes
-// of a string, or of a hint), and stops there, at the first element of
-// any other kind or with a check to make, which is then run_next's, and
-// at once at the current character, before the window. False where
-// run_take would have stopped the run.
+// string, a quoted string without escapes, a display hint and a comment,
+// with the white space before each passed over. Each is handed to the
+// writer as it is taken, with the results of run_next and run_take on it
+// (a comment, which run_next leaves, as the token reader takes it), and
+// the number of lists open before it: w.list_start(depth), w.list_end(),
+// w.token(bytes, size, depth) (of up to 32 bytes, with 16 more readable
+// after them), and where the writer has them w.verbatim(text, bytes, size,
+// depth) ("n:" and its bytes from text, the bytes at bytes),
+// w.quoted(bytes, size, depth) (the text between the quotes),
+// w.display(hint, string, depth) (a display hint and its string, each
+// verbatim, quoted or a bare token, as run_next finds them) and
+// w.comment(text, size) (from its ";" up to the line feed after it, which
+// stays current); w.start() comes before them and w.finish() after. A
+// writer with Writer::masked_tokens true has its tokens found with masks
+// (run_short_token_end). It is one loop of its own, which holds the cursor
+// in registers and tests the window's end only inside the strings that
+// may be long: it takes only elements that begin 64 bytes or more before
+// that end (so that 48 bytes or more may be read at the bytes of a string,
+// or of a hint), and stops there, at the first element of any other kind
+// or with a check to make, which is then run_next's, and at once at the
+// current character, before the window. False where run_take would have
+// stopped the run.
 template <class Writer>
 [[gnu::always_inline]] inline bool run_take_plain(run_cursor *cur, Writer &w, bool next_items) {
   const uint8_t *const end = cur->window.end;
@@ -115,6 +119,17 @@ template <class Writer>
           if (!next || next == end) break;
           w.display(hint, text, depth);
           taken = s = next;
+        } else {
+          break;
+        }
+      } else if (c == ';') {
+        if constexpr (requires { w.comment(s, size_t{0}); }) {
+          // Read raw up to the line feed, which the window must hold and
+          // which stays current.
+          const auto *const nl = static_cast<const uint8_t *>(std::memchr(s, '\n', static_cast<size_t>(end - s)));
+          if (!nl || !sexp_string_room(string, static_cast<size_t>(nl - s))) break;
+          w.comment(s, static_cast<size_t>(nl - s));
+          taken = s = nl;
         } else {
           break;
         }
