@@ -424,6 +424,33 @@ TEST(ReaderRuns, PlainElementsAroundTheirLimits) {
   }
 }
 
+// Comments inside lists, which the runs take: as the first, second or a
+// later element, one after another, before a list's end, before elements
+// that end the run (an escaped string, one written encoded, the end of the
+// window), with CR LF, deep enough for indentation past a line's spaces,
+// and between items; in windows whose end falls everywhere around them.
+TEST(ReaderRuns, CommentsInRuns) {
+  std::string input;
+  for (const char *comment : {";c\n", "; two words\r\n", ";\n", "; x\n; y\n"})
+    for (const char *after : {")", " a)", " (b c))", " \"q\\n\")", " |AAECAw==| d)", " \"x\")"}) {
+      input += "(" + std::string(comment) + "a" + after + "\n";
+      input += "(a " + std::string(comment) + after + "\n";
+      input += "(a b " + std::string(comment) + after + "\n";
+      input += "(a (b " + std::string(comment) + "c" + after + ")\n";
+    }
+  input += std::string(30, '(') + "a b ;deep\n c" + std::string(30, ')') + "\n";
+  input += "(a) ;between\n(b ;in\n)\n";
+  std::vector<size_t> windows = {1, 100000};
+  for (size_t w = 60; w <= 140; w += 2) windows.push_back(w);
+  for (const char *syntax : {"advanced", "canonical", "hash"}) {
+    expect_same_in_chunks({syntax}, input, "comments", windows);
+    run_setup narrow{syntax};
+    narrow.width = 8;
+    expect_same_in_chunks(narrow, input, "comments, width 8", {1, 64, 97, 100000});
+  }
+  expect_same({"advanced"}, input, "comments", {3, 100000});
+}
+
 // With a digest or a transport region for each item, a run goes on into
 // the next item that begins with a list, writing what comes between the
 // two itself: items in both syntaxes, with every kind of gap between them

@@ -173,6 +173,19 @@ void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sex
     if (e.kind == RUN_LIST_END) {
       text.put(')');
       conv_held_pop(&frames);
+    } else if (e.kind == RUN_COMMENT) [[unlikely]] {
+      // Inside a list: placed as a comment and written as it stands. Its
+      // soft line break, to the column it was placed at, would take the
+      // layout's next one, to the same column, before any element after
+      // it; so that one alone is written, and before a list end, which
+      // has none, the comment's. Where the run ends after the comment, it
+      // is the writer's soft line break.
+      if (cur.depth == 0) break;
+      text_layout writer{&text};
+      ind = conv_held_place(&frames, writer, true);
+      if (e.string.first >= 0) text.put(';');
+      text.put(e.string.span, e.string.span_size, e.string.readable(end));
+      if (run_ends_list_next(cur, e)) text.put_newline(ind);
     } else {
       ind = place(&text, &frames, cur.depth);
       if (e.kind == RUN_LIST_START) {
@@ -192,6 +205,10 @@ void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sex
   conv_stack_release(frames);
   if (!cur.taken) return;
   text.flush();
+  // The last element found, a comment, was the last taken: its soft line
+  // break is still to come, unless a list's end followed it.
+  if (e.kind == RUN_COMMENT && cur.taken == e.next && !run_ends_list_next(cur, e))
+    sexp_put_soft_newline(output, ind);
   run_commit(&cur, depth);
   *indent = ind;
 }

@@ -144,6 +144,8 @@ void copy_advanced_run(run_cursor cur, sexp_output *output, uint64_t *depth, boo
           text.put(']');
           put_verbatim(&text, e.string, end);
           break;
+        case RUN_COMMENT:
+          break;
       }
       more = run_take(&cur, e, next_items);
     }

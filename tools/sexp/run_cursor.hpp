@@ -13,22 +13,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "sexp/byte_class.hpp"
 #include "sexp/input.hpp"
 #include "sexp/parse.hpp"
 #include "sexp/run_string.hpp"
 
-// What a run takes: a list's start or end, a string, or a display hint
-// with its string.
-enum run_kind : uint8_t { RUN_LIST_START, RUN_LIST_END, RUN_STRING, RUN_DISPLAY };
+// What a run takes: a list's start or end, a string, a display hint with
+// its string, or a comment.
+enum run_kind : uint8_t { RUN_LIST_START, RUN_LIST_END, RUN_STRING, RUN_DISPLAY, RUN_COMMENT };
 
 struct run_element {
   run_kind kind;
   uint8_t first;        // its first byte
   const uint8_t *next;  // the byte after it, in the window
   run_string hint;       // RUN_DISPLAY
-  run_string string;     // RUN_STRING and RUN_DISPLAY
+  run_string string;     // RUN_STRING and RUN_DISPLAY; RUN_COMMENT: its text
 };
 
 struct run_cursor {
@@ -71,13 +72,15 @@ struct run_cursor {
 // it, into *e: "(", ")", "n:" and its bytes, "[n:hint]n:string", and where
 // the advanced syntax is read bare tokens and quoted strings without
 // escapes and "#...#" and "|...|" strings (run_coded_at), each also as a
-// hint and its string, with the white space before the element passed
-// over (the writers write their own separators). Grows the token's
-// buffer for each string as reading it would. False for every other
-// element (a comment, an escaped quoted string, a string with a length
+// hint and its string, and comments (from the ";" up to the line feed
+// after it, which stays current), with the white space before the element
+// passed over (the writers write their own separators). Grows the token's
+// buffer for each string and comment as reading it would. False for every
+// other element (an escaped quoted string, a string with a length
 // before its quoted or coded text, a region's start, a hint with anything
 // between its parts), one not whole in the window, a buffer that cannot
-// grow, and where the parser has a check to make: the deepest nesting, or
+// grow, and where the parser has a check to make (e's kind and next are
+// then left as they were): the deepest nesting, or
 // the list end that completes a transport region's expression (inside an
 // item the level is above 1, so any other list end is matched). Moves
 // nothing: the writer takes the element with run_take.
@@ -88,6 +91,7 @@ struct run_cursor {
   const uint8_t *p = cur->p;
   const uint8_t *const begin = cur->window.begin, *const end = cur->window.end;
   const uint8_t *next;
+  run_kind kind;
   // White space before the element is passed over with it.
   if (advanced && (sexp_byte_class[c] & BYTE_WHITE)) {
     while (p < end && (sexp_byte_class[*p] & BYTE_WHITE)) p++;
@@ -97,7 +101,7 @@ struct run_cursor {
   e->first = c;
   if (c == '(' || c == ')') {
     if (cur->level == (c == '(' ? UINT32_MAX : cur->last_level)) return false;
-    e->kind = c == '(' ? RUN_LIST_START : RUN_LIST_END;
+    kind = c == '(' ? RUN_LIST_START : RUN_LIST_END;
     next = p;
   } else if (c == '[') {
     // A hint and its string with nothing between them.
@@ -105,14 +109,30 @@ struct run_cursor {
         p < end ? run_any_string_at(*p, p + 1, begin, end, advanced, &cur->token->display, &e->hint) : nullptr;
     if (!hint_end || end - hint_end < 2 || hint_end[0] != ']') return false;
     next = run_any_string_at(hint_end[1], hint_end + 2, begin, end, advanced, &cur->token->string, &e->string);
-    e->kind = RUN_DISPLAY;
+    kind = RUN_DISPLAY;
+  } else if (advanced && c == ';') {
+    // Read raw up to the line feed.
+    next = static_cast<const uint8_t *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (!next || !sexp_string_room(&cur->token->string, static_cast<size_t>(next - p) + 1)) return false;
+    e->string = p > begin ? run_string{-1, p - 1, static_cast<size_t>(next - p) + 1, RUN_VERBATIM}
+                          : run_string{';', p, static_cast<size_t>(next - p), RUN_VERBATIM};
+    kind = RUN_COMMENT;
   } else {
     next = run_any_string_at(c, p, begin, end, advanced, &cur->token->string, &e->string);
-    e->kind = RUN_STRING;
+    kind = RUN_STRING;
   }
   if (!next || next == end) return false;
+  e->kind = kind;
   e->next = next;
   return true;
+}
+
+// Whether the first byte after the element e that run_next found, past
+// white space, is a list's end in the window.
+[[gnu::always_inline]] inline bool run_ends_list_next(const run_cursor &cur, const run_element &e) {
+  const uint8_t *p = e.next;
+  while (p < cur.window.end && (sexp_byte_class[*p] & BYTE_WHITE)) p++;
+  return p < cur.window.end && *p == ')';
 }
 
 // Takes the element run_next found last: the lists follow it, and the byte

@@ -19,17 +19,16 @@
 // end and a bare token, and for a writer that takes them also a verbatim
 // string, a quoted string without escapes, a display hint and a comment,
 // with the white space before each passed over. Each is handed to the
-// writer as it is taken, with the results of run_next and run_take on it
-// (a comment, which run_next leaves, as the token reader takes it), and
-// the number of lists open before it: w.list_start(depth), w.list_end(),
+// writer as it is taken, with the results of run_next and run_take on it,
+// and the number of lists open before it: w.list_start(depth), w.list_end(),
 // w.token(bytes, size, depth) (of up to 32 bytes, with 16 more readable
 // after them), and where the writer has them w.verbatim(text, bytes, size,
 // depth) ("n:" and its bytes from text, the bytes at bytes),
 // w.quoted(bytes, size, depth) (the text between the quotes),
 // w.display(hint, string, depth) (a display hint and its string, each
 // verbatim, quoted or a bare token, as run_next finds them) and
-// w.comment(text, size) (from its ";" up to the line feed after it, which
-// stays current); w.start() comes before them and w.finish() after. A
+// w.comment(text, size) (a comment as run_next finds it); w.start() comes
+// before them and w.finish() after. A
 // writer with Writer::masked_tokens true has its tokens found with masks
 // (run_short_token_end). It is one loop of its own, which holds the cursor
 // in registers and tests the window's end only inside the strings that
