@@ -12,6 +12,15 @@ have_time=no
 # Seconds since the epoch, to the nanosecond.
 now() { date +%s.%N; }
 
+# BENCH_PIN=CPUS runs every timed command on those processors (taskset's
+# list, as 3 or 2,3), where taskset is installed: on a shared machine the
+# ratios then move far less from run to run. Unset, the system places them.
+pinned=
+if [ -n "${BENCH_PIN:-}" ]; then
+  command -v taskset >/dev/null 2>&1 || { echo "BENCH_PIN needs taskset" >&2; exit 1; }
+  pinned="taskset -c $BENCH_PIN"
+fi
+
 # alternate COMMAND...: runs each command line (through sh) once as a
 # warm-up, under GNU time for its peak resident memory, then $runs rounds
 # in which every command runs once in turn, so that a change in the load of
@@ -24,10 +33,10 @@ alternate() {
     j=$((j + 1))
     : >"$tmp/times.$j"
     if [ "$have_time" = yes ]; then
-      sh -c "/usr/bin/time -f %M -o '$tmp/peak.$j' $c"
+      $pinned sh -c "/usr/bin/time -f %M -o '$tmp/peak.$j' $c"
     else
       echo - >"$tmp/peak.$j"
-      sh -c "$c"
+      $pinned sh -c "$c"
     fi
   done
   i=0
@@ -36,7 +45,7 @@ alternate() {
     for c in "$@"; do
       j=$((j + 1))
       t0=$(now)
-      sh -c "$c"
+      $pinned sh -c "$c"
       t1=$(now)
       echo "$t0 $t1" | awk '{ printf "%.6f\n", $2 - $1 }' >>"$tmp/times.$j"
     done
