@@ -67,22 +67,25 @@ struct plain_writer {
     if (o > safe) refill();
     *o++ = ')';
   }
+  // The size bytes (up to 48) at bytes, of which 48 may be read, copied
+  // as 16 or 48.
+  void put_short(const uint8_t *bytes, size_t size) {
+    std::memcpy(o, bytes, 16);
+    if (size > 16) std::memcpy(o + 16, bytes + 16, 32);
+    o += size;
+  }
   void token(const uint8_t *bytes, size_t size, uint64_t) {
     if (o > safe) refill();
     o = sexp_format_length(static_cast<uint32_t>(size), o);
     *o++ = ':';
     // The window holds 16 bytes past a token of up to 32.
-    std::memcpy(o, bytes, 16);
-    if (size > 16) std::memcpy(o + 16, bytes + 16, 32);
-    o += size;
+    put_short(bytes, size);
   }
   // Text copied as it stands, of which 48 bytes may be read.
   void copy(const uint8_t *bytes, size_t size) {
     if (size <= 48) {
       if (o > safe) refill();
-      std::memcpy(o, bytes, 16);
-      if (size > 16) std::memcpy(o + 16, bytes + 16, 32);
-      o += size;
+      put_short(bytes, size);
       return;
     }
     finish();

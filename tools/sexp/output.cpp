@@ -36,6 +36,13 @@ static void sexp_put_raw_char(sexp_output *output, uint8_t c) {
   output->soft_newline = 0;
 }
 
+// Takes the n bytes stored at the stream's write position into the stream.
+static inline void stream_commit(sexp_output *output, size_t n) {
+  stdio_write_commit(output->f, n);
+  output->pos += static_cast<uint32_t>(n);
+  output->soft_newline = 0;
+}
+
 void sexp_output_init(sexp_output *output, FILE *f, uint32_t width, int prefer_hex) {
   output->f = f;
   output->line_width = width;
@@ -286,10 +293,7 @@ static void put_coded_data(sexp_output *output, uint32_t length, const uint8_t *
       stdio_write_reserve(output->f, most, &at)) {
     const uint32_t done = output->coding->encode_update(&output->base64, at, length, data);
     assert(done <= most);
-    if (done == 0) return;
-    stdio_write_commit(output->f, done);
-    output->pos += done;
-    output->soft_newline = 0;
+    if (done > 0) stream_commit(output, done);
     return;
   }
   uint8_t chars[2 * small];
@@ -362,10 +366,7 @@ void sexp_put_code_end(sexp_output *output) {
   if (!output->hash && stdio_write_reserve(output->f, coding->encode_final_length, &at)) {
     const uint32_t done = coding->encode_final(&output->base64, at);
     assert(done <= coding->encode_final_length);
-    if (done == 0) return;
-    stdio_write_commit(output->f, done);
-    output->pos += done;
-    output->soft_newline = 0;
+    if (done > 0) stream_commit(output, done);
     return;
   }
   uint8_t final[3];
@@ -421,13 +422,6 @@ void sexp_put_digest(sexp_output *output) {
 static inline bool plain_reserve(sexp_output *output, size_t n, uint8_t **at) {
   if (output->hash) return (*at = hash_reserve(output, n)) != nullptr;
   return stdio_write_reserve(output->f, n, at);
-}
-
-// Takes the n bytes stored at the stream's write position into the stream.
-static inline void stream_commit(sexp_output *output, size_t n) {
-  stdio_write_commit(output->f, n);
-  output->pos += static_cast<uint32_t>(n);
-  output->soft_newline = 0;
 }
 
 static inline void plain_commit(sexp_output *output, size_t n) {

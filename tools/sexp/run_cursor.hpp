@@ -13,7 +13,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "sexp/byte_class.hpp"
 #include "sexp/input.hpp"
@@ -94,7 +93,7 @@ struct run_cursor {
   run_kind kind;
   // White space before the element is passed over with it.
   if (advanced && (sexp_byte_class[c] & BYTE_WHITE)) {
-    while (p < end && (sexp_byte_class[*p] & BYTE_WHITE)) p++;
+    p = run_skip_white(p, end);
     if (p == end) return false;
     c = *p++;
   }
@@ -112,8 +111,8 @@ struct run_cursor {
     kind = RUN_DISPLAY;
   } else if (advanced && c == ';') {
     // Read raw up to the line feed.
-    next = static_cast<const uint8_t *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    if (!next || !sexp_string_room(&cur->token->string, static_cast<size_t>(next - p) + 1)) return false;
+    next = run_comment_end(p, end, &cur->token->string);
+    if (!next) return false;
     e->string = p > begin ? run_string{-1, p - 1, static_cast<size_t>(next - p) + 1, RUN_VERBATIM}
                           : run_string{';', p, static_cast<size_t>(next - p), RUN_VERBATIM};
     kind = RUN_COMMENT;
@@ -130,8 +129,7 @@ struct run_cursor {
 // Whether the first byte after the element e that run_next found, past
 // white space, is a list's end in the window.
 [[gnu::always_inline]] inline bool run_ends_list_next(const run_cursor &cur, const run_element &e) {
-  const uint8_t *p = e.next;
-  while (p < cur.window.end && (sexp_byte_class[*p] & BYTE_WHITE)) p++;
+  const uint8_t *const p = run_skip_white(e.next, cur.window.end);
   return p < cur.window.end && *p == ')';
 }
 
@@ -241,12 +239,11 @@ struct run_cursor {
 [[gnu::always_inline]] inline bool run_take_item_start(run_cursor *cur) {
   if (cur->depth != 0 || !cur->taken || !cur->advanced) return false;
   // A cheap look first: most items are lists, and run_next grows buffers
-  // for the strings it finds.
-  uint8_t c = cur->c;
-  const uint8_t *p = cur->p;
-  while ((sexp_byte_class[c] & BYTE_WHITE) && p < cur->window.end) c = *p++;
+  // for the strings it finds. Once an element is taken, the cursor's
+  // current character is in the window.
+  const uint8_t *const first = run_skip_white(cur->p - 1, cur->window.end);
   run_element e;
-  if (c != '(' || !run_next(cur, &e, true)) return false;
+  if (first == cur->window.end || *first != '(' || !run_next(cur, &e, true)) return false;
   return run_take(cur, e, false);
 }
 

@@ -212,6 +212,32 @@ struct output_layout {
   void newline(uint32_t indent) { sexp_put_newline(output, indent); }
 };
 
+// An item in the transport syntax is its canonical form encoded between
+// braces: what goes before it and after it.
+static void begin_transport_item(sexp_output *output) {
+  sexp_put_plain_char(output, '{');
+  sexp_put_code_start(output, &orvik_base64);
+}
+
+static void end_transport_item(sexp_output *output) {
+  sexp_put_code_end(output);
+  sexp_put_plain_char(output, '}');
+}
+
+// Between two items with --hash: the first's digest on a line of its own.
+static void put_digest_line(sexp_output *output) {
+  sexp_put_digest(output);
+  sexp_put_newline(output, 0);
+}
+
+// Between two items in the transport syntax, as convert_item and the main
+// loop write it: the end of the first, its line break, the next's start.
+static void next_transport_item(sexp_output *output) {
+  end_transport_item(output);
+  sexp_put_newline(output, 0);
+  begin_transport_item(output);
+}
+
 // Converts the item in one loop rather than by recursion over its lists, so
 // nesting costs no machine stack: the canonical form needs only the number
 // of open lists, the advanced layout one conv_frame per open list, kept in
@@ -223,11 +249,9 @@ static void convert_item(conv_stack *stack, sexp_parser *parser, sexp_compound_t
                          sexp_output *output, sexp_mode mode_out, uint32_t indent, bool next_items,
                          sexp_item_break item_break) {
   if (mode_out == SEXP_TRANSPORT) {
-    sexp_put_plain_char(output, '{');
-    sexp_put_code_start(output, &orvik_base64);
+    begin_transport_item(output);
     convert_item(stack, parser, token, output, SEXP_CANONICAL, 0, false, item_break);
-    sexp_put_code_end(output);
-    sexp_put_plain_char(output, '}');
+    end_transport_item(output);
     return;
   }
 
@@ -263,23 +287,6 @@ static void convert_item(conv_stack *stack, sexp_parser *parser, sexp_compound_t
       indent = conv_stack_place(stack, writer, token->type == SEXP_COMMENT);
     }
   }
-}
-
-// Between two items with --hash: the first's digest on a line of its own.
-static void put_digest_line(sexp_output *output) {
-  sexp_put_digest(output);
-  sexp_put_newline(output, 0);
-}
-
-// Between two items in the transport syntax: the end of the first one's
-// region, its line break and the start of the next one's, as
-// convert_item and the main loop write them.
-static void next_transport_item(sexp_output *output) {
-  sexp_put_code_end(output);
-  sexp_put_plain_char(output, '}');
-  sexp_put_newline(output, 0);
-  sexp_put_plain_char(output, '{');
-  sexp_put_code_start(output, &orvik_base64);
 }
 
 void sexp_convert_item(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
@@ -340,8 +347,7 @@ int trevex_run(conv_run *run, const conv_options *o, FILE *in, FILE *out) {
   while (run->token.type != SEXP_EOF) {
     convert_item(&run->stack, &run->parser, &run->token, &run->output, o->mode, 0, next_items, item_break);
     if (o->hash) {
-      sexp_put_digest(&run->output);
-      sexp_put_newline(&run->output, 0);
+      put_digest_line(&run->output);
     } else if (o->mode != SEXP_CANONICAL) {
       sexp_put_newline(&run->output, 0);
     }
