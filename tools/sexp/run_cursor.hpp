@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "sexp/byte_class.hpp"
 #include "sexp/input.hpp"
@@ -111,8 +112,8 @@ struct run_cursor {
     kind = RUN_DISPLAY;
   } else if (advanced && c == ';') {
     // Read raw up to the line feed.
-    next = run_comment_end(p, end, &cur->token->string);
-    if (!next) return false;
+    next = static_cast<const uint8_t *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (!next || !sexp_string_room(&cur->token->string, static_cast<size_t>(next - p) + 1)) return false;
     e->string = p > begin ? run_string{-1, p - 1, static_cast<size_t>(next - p) + 1, RUN_VERBATIM}
                           : run_string{';', p, static_cast<size_t>(next - p), RUN_VERBATIM};
     kind = RUN_COMMENT;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "sexp/byte_class.hpp"
 #include "sexp/input.hpp"
@@ -124,8 +125,8 @@ template <class Writer>
         if constexpr (requires { w.comment(s, size_t{0}); }) {
           // Read raw up to the line feed, which the window must hold and
           // which stays current.
-          const uint8_t *const nl = run_comment_end(s + 1, end, string);
-          if (!nl) break;
+          const auto *const nl = static_cast<const uint8_t *>(std::memchr(s, '\n', static_cast<size_t>(end - s)));
+          if (!nl || !sexp_string_room(string, static_cast<size_t>(nl - s))) break;
           w.comment(s, static_cast<size_t>(nl - s));
           taken = s = nl;
         } else {

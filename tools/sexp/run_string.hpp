@@ -65,16 +65,6 @@ struct run_string {
   return p;
 }
 
-// The line feed that ends a comment whose text goes on at p, one byte after
-// its ";", with the token's buffer grown for its text as reading it would
-// grow it, or null where [p, end) does not hold it or the buffer cannot
-// grow. The line feed is not part of the comment.
-[[gnu::always_inline]] inline const uint8_t *run_comment_end(const uint8_t *p, const uint8_t *end,
-                                                            orvik_buffer *buffer) {
-  const auto *const nl = static_cast<const uint8_t *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-  return nl && sexp_string_room(buffer, static_cast<size_t>(nl - p) + 1) ? nl : nullptr;
-}
-
 // The closing quote of a quoted string whose text begins at p, when no
 // backslash comes before it in [p, end), or end: 16 bytes are searched at
 // once while the window has them.
