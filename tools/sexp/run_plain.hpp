@@ -47,7 +47,11 @@ template <class Writer>
   const uint8_t *s = cur->p - 1;  // the element's first byte
   const uint8_t *taken = cur->taken;
   uint64_t depth = cur->depth;
-  uint32_t level = cur->level;
+  // The parser's level moves with the depth, so only the depth is kept:
+  // the level's two limits are the depths they are reached at (an
+  // unreachable one where the level can't fall that far).
+  const uint64_t deepest = depth + (UINT32_MAX - cur->level);
+  const uint64_t last_depth = depth + uint64_t{cur->last_level} - cur->level;
   bool more = true;
   w.start();
   while (s < limit) {
@@ -56,13 +60,11 @@ template <class Writer>
     if (bits & BYTE_WHITE) {
       s++;
     } else if (c == '(') {
-      if (level == UINT32_MAX) break;
-      level++;
+      if (depth == deepest) break;
       w.list_start(depth++);
       taken = ++s;
     } else if (c == ')') {
-      if (level == cur->last_level) break;
-      level--;
+      if (depth == last_depth) break;
       w.list_end();
       taken = ++s;
       if (--depth == 0 && !next_items) {
@@ -143,8 +145,8 @@ template <class Writer>
   cur->c = *s;
   cur->p = s + 1;
   cur->taken = taken;
+  cur->level = static_cast<uint32_t>(cur->level + (depth - cur->depth));
   cur->depth = depth;
-  cur->level = level;
   return more;
 }
 
