@@ -90,7 +90,8 @@ outcome convert(const run_setup &s, const std::string &input, size_t chunk, int 
     FILE *out = fdopen(dup(fileno(stream)), "w");
     // A chunk larger than the library's own buffer gets a buffer of its
     // size, as trevex gives a regular file on standard input: elements
-    // longer than the run's stage then lie whole in one window.
+    // longer than a run copies through its stage then lie whole in one
+    // window.
     std::vector<char> area(chunk > BUFSIZ ? chunk : 0);
     if (!chunk) {
       std::setvbuf(in, nullptr, _IONBF, 0);
@@ -277,7 +278,7 @@ TEST(ReaderRuns, LongRuns) {
   std::string input = std::string(5000, 't') + std::string(3000, ' ') + "\"" + std::string(4000, 'q') +
                       "\\n" + std::string(70, 'r') + "\\\"" + "\"" + std::string(10, '\n') + ";" +
                       std::string(6000, 'c') + "\r\n(" + std::string(129, 'u') + ")";
-  // Elements longer than the run's stage of 8192 bytes.
+  // Elements longer than the 8192 bytes a run copies through its stage.
   input += "(" + std::string(10000, 'L') + " 10000:" + std::string(10000, 'V') + ")";
   for (const char *syntax : {"advanced", "canonical"}) expect_same({syntax}, input, "long runs");
 }
@@ -648,7 +649,7 @@ TEST(ReaderRuns, InputLaidOutInRuns) {
   // Each list's later elements are indented to its second element, which
   // a long first element pushes far to the right.
   std::string indented = "(";
-  for (size_t length : {50, 60, 3000, 3000, 3000}) indented += std::to_string(length) + ":" + std::string(length, 'w') + "(";
+  for (size_t length : {50, 60, 3000, 3000, 30000}) indented += std::to_string(length) + ":" + std::string(length, 'w') + "(";
   indented += "1:a1:b1:c" + std::string(6, ')');
   // More text than the run's stage holds, in strings of every short size.
   std::string many = "(";

@@ -14,9 +14,13 @@
 #include "sexp/output.hpp"
 #include "sexp/short_copy.hpp"
 
-// The bytes a stage holds.
+// The bytes a stage holds. A stage handed to a fully buffered stream that
+// is larger than the stream's buffer is written through in whole buffers
+// at once (stdio_write): 32 KiB go out in two system calls where a 4 KiB
+// buffer (the library's for a pipe or /dev/null) takes eight, and the
+// stage still fits the first-level cache beside the input's window.
 struct run_stage {
-  uint8_t bytes[8192];  // left uninitialised: only what the text stored is read
+  uint8_t bytes[32768];  // left uninitialised: only what the text stored is read
 };
 
 // Hands the writer the size bytes of a stage, of which the last line (when
@@ -40,6 +44,8 @@ struct run_staged_text {
   uint8_t *line;
 
   static constexpr size_t stage_size = sizeof(run_stage::bytes);
+  static constexpr size_t direct_min = 8192;
+  static_assert(direct_min <= stage_size);
 
   run_staged_text(sexp_output *o, run_stage *stage) : output(o), bytes(stage->bytes), at(bytes), line(nullptr) {}
 
@@ -67,10 +73,12 @@ struct run_staged_text {
     *at++ = c;
   }
   // The n bytes at data, of which `readable` may be read (sexp_copy_short).
+  // Beyond direct_min they go to the writer at once, after the text before
+  // them: copying them through the stage would cost more than the call.
   [[gnu::always_inline]] void put(const uint8_t *data, size_t n, size_t readable) {
-    if (n > room_left()) {
+    if (n > room_left() || n > direct_min) {
       flush();
-      if (n > stage_size) {
+      if (n > direct_min) {
         sexp_put_data(output, static_cast<uint32_t>(n), data);
         return;
       }
