@@ -579,6 +579,57 @@ TEST(ReaderRuns, TransportRegionsDecodedInBlocks) {
   expect_same_whatever_happens("transport", inputs, wrapped, 97, {1, 3, 16, 100, 4097, 100000});
 }
 
+// Items that are transport regions, one after another as the transport
+// syntax writes them, which canonical output takes from one region into the
+// next: every gap between two (none, white space of each kind, a comment,
+// an item of another kind), region texts of every padding and wrapped at
+// every width, regions whose expression is no list or whose text does not
+// end where its expression does, regions inside a list, and the end of
+// input or a read error anywhere.
+TEST(ReaderRuns, RegionsOneAfterAnother) {
+  std::string items;
+  const char *const gaps[] = {"", "\n", " \r\n\t ", ";c\n", " x ", "3:abc", "(1:a)", "\n\n"};
+  for (int i = 0; i < 40; i++) {
+    std::string content = "(4:item" + std::to_string(i) + "(1:a" + std::string(static_cast<size_t>(i % 5), 'b') + ")";
+    content += i % 3 ? ")" : "[1:h]2:yz)";
+    items += transport_of(content, static_cast<size_t>(i % 4 == 0 ? 0 : 3 + i % 4 * 17)) + gaps[i % std::size(gaps)];
+  }
+  const std::string list = transport_of("(1:a)", 0);
+  const std::vector<std::string> odd = {
+      list + transport_of("3:abc", 0) + list,               // a region of a string
+      list + transport_of("3:abc3:def", 0) + list,          // ... of two
+      list + transport_of("()", 0) + list,                  // an empty list
+      list + transport_of("(1:a)1:b", 0) + list,            // more after the expression
+      list + "{KDE6YSk}" + list,                            // the text ends inside a group
+      list + "{KDE6YSk=A==}" + list,                        // data after the padding
+      list + "{KDE6YSk=}" + list.substr(0, 5),              // the end of input inside the next
+      list + "{}" + list,                                   // an empty region
+      list + "{ KDE6YSk=}" + list,                          // white space at the text's start
+      list + "{KD\nE6YSk=}" + list,                         // ... and inside its first group
+      list + "{KDE6YSk=}}" + list,                          // a terminator too many
+      list + "{KDE6YSk= {KDE6YSk=}" + list,                 // a region's start inside a region
+      // ... after an expression that fills the decoded bytes exactly.
+      list + transport_of("(3065:" + std::string(3065, 'f') + ")", 0).substr(0, 4097) + " {KDE6YSk=}" + list,
+      "(a " + list + list + ")" + list,                     // regions inside a list
+      list + list.substr(0, list.size() - 1),               // no end
+  };
+  std::vector<size_t> windows = {1, 3, 7, 100000};
+  for (size_t w = 60; w <= 120; w += 7) windows.push_back(w);
+  for (const char *syntax : {"canonical", "hash", "advanced"}) {
+    expect_same_in_chunks({syntax}, items, "regions", windows);
+    expect_same_in_chunks({syntax, true}, items, "regions, once", {5, 64, 100000});
+    for (const std::string &input : odd) expect_same_in_chunks({syntax}, input, "regions " + input, windows);
+  }
+  for (size_t at = 0; at <= 300; at += 11) {
+    run_setup failing{"canonical"};
+    failing.fail_at = at;
+    expect_same(failing, items, "regions, read error at " + std::to_string(at), {7, 100000});
+  }
+  run_setup limited{"canonical"};
+  limited.memory = 100;
+  expect_same(limited, items, "regions, memory limit", {3, 100000});
+}
+
 // Decoded text that goes wrong after every one of its characters: an
 // invalid character, padding, the terminator too early or the end of input
 // there, in a transport region wrapped over lines and in hexadecimal and

@@ -168,14 +168,28 @@ void copy_advanced_run(run_cursor cur, sexp_output *output, uint64_t *depth, boo
 }
 
 // A run where the canonical syntax is read (a transport region's decoded
-// bytes): all of it is copied through.
+// bytes): all of it is copied through. With next_items, at the list's end
+// that closes an item's region, it goes on into the next item where that
+// is a region too, after the parser has taken the two regions' end and
+// start (sexp_parse_next_region): between two items the canonical form
+// has nothing.
 void copy_canonical_syntax_run(run_cursor &cur, sexp_output *output, uint64_t *depth, bool next_items) {
   run_take_canonical_from(&cur, next_items);
   if (!cur.taken) return;
   run_text text(output);
-  put_taken(&text, cur, nullptr, cur.taken);
+  for (;;) {
+    put_taken(&text, cur, nullptr, cur.taken);
+    run_commit(&cur, depth);
+    if (!next_items || *depth != 1 || !sexp_parse_next_region(cur.parser)) break;
+    // The item's last list end; the next item's first list start is
+    // current, where the parser left it.
+    text.put(')');
+    *depth = 0;
+    if (!run_cursor_start(&cur, cur.parser, cur.token, 0)) break;
+    run_take_canonical_from(&cur, next_items);
+    if (!cur.taken) break;
+  }
   text.flush();
-  run_commit(&cur, depth);
 }
 
 }  // namespace

@@ -554,6 +554,34 @@ void sexp_input_end_coding(sexp_input *input) {
   input->coding = nullptr;
 }
 
+bool sexp_input_next_region(sexp_input *input) {
+  const orvik_armor *const coding = input->coding;
+  if (coding != &orvik_base64 || input->ctype != SEXP_NORMAL_CHAR || input->c != ')' ||
+      input->decoded_pos != input->decoded_end || input->decoded_invalid)
+    return false;
+  // The terminator, white space, the next region's start and its first
+  // group of four characters, whole in the window.
+  const stdio_read_window w = stdio_readable(input->f);
+  if (w.begin == w.end || *w.begin != input->terminator) return false;
+  const uint8_t *const start = scan_white(w.begin + 1, w.end);
+  if (w.end - start < 5 || *start != '{') return false;
+  sexp_decode_state first_group;
+  coding->decode_init(&first_group);
+  uint8_t first[3];
+  uint32_t decoded = sizeof first;
+  if (!coding->decode_update(&first_group, &decoded, first, 4, start + 1) || decoded != 3 || first[0] != '(')
+    return false;
+  sexp_decode_state end = input->state;
+  if (!coding->decode_final(&end)) return false;
+  // What sexp_input_end_coding and the token reader do from the list's end
+  // to the first byte of the next region, with nothing left to check.
+  stdio_read_take(input->f, static_cast<size_t>(start + 1 - w.begin));
+  input->coding = nullptr;
+  sexp_input_start_coding(input, coding, '}');
+  get_coded_char(input);
+  return true;
+}
+
 void sexp_get_string_length(sexp_input *input, sexp_mode mode, orvik_buffer *string) {
   orvik_buffer_reset(string);
   input->token = SEXP_STRING;

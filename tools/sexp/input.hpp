@@ -153,6 +153,18 @@ inline bool sexp_get_verbatim_buffered(sexp_input *input, orvik_buffer *string) 
   return true;
 }
 
+// At a transport region's last decoded byte, a list's end that is the
+// current character, where the region ends right after it (nothing but its
+// terminator follows, and its text is complete) and the next region
+// follows it after white space only, with a list's start as its first
+// decoded byte: takes the list's end, the region's end, the white space and
+// the next region's start as the one-byte path takes them, which leaves
+// that list's start current and the region's decoded bytes after it in
+// the window. False, having taken nothing, in every other case, or where
+// the stream's window does not hold the characters up to the next
+// region's first byte. The parser's call (sexp_parse_next_region).
+bool sexp_input_next_region(sexp_input *input);
+
 // Reads one token at the current character into input->token; a string's or
 // comment's bytes go to `string`, which is emptied first. Leaves the current
 // character on the first byte after the token.

@@ -75,6 +75,16 @@ void sexp_parse_init(sexp_parser *parser, sexp_input *input, sexp_mode mode) {
   parser->transport = 0;
 }
 
+bool sexp_parse_next_region(sexp_parser *parser) {
+  // An item's region is at the top level; white space between items is
+  // the advanced syntax's.
+  if (parser->mode != SEXP_ADVANCED || parser->transport != 2 || parser->level != 3) return false;
+  if (!sexp_input_next_region(parser->input)) return false;
+  // The list's end, the region's end and the next region's start.
+  parser->level = parser->transport;
+  return true;
+}
+
 void sexp_parse(sexp_parser *parser, sexp_compound_token *token) {
   sexp_get_token(parser->input, effective_mode(parser), &token->string);
 

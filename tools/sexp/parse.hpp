@@ -41,6 +41,15 @@ inline void sexp_parse_set_level(sexp_parser *parser, uint32_t level) {
   parser->level = level;
 }
 
+// At the list's end that closes an item's transport region's expression,
+// the current character, where the input takes it with the region's end
+// and the next item's region start (sexp_input_next_region): the level is
+// then the new region's, and the list's start that begins its expression
+// is current, as after sexp_parse has read the region's start. False,
+// having read nothing, where the list's end is any other or the input
+// cannot take them so.
+bool sexp_parse_next_region(sexp_parser *parser);
+
 // sexp_parse for the commonest elements outside a transport region: a list
 // start or end, or a verbatim string, that the input's window holds whole
 // with the byte after it, read exactly as sexp_parse reads them but in
