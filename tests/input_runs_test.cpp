@@ -598,6 +598,7 @@ TEST(ReaderRuns, RegionsOneAfterAnother) {
   const std::vector<std::string> odd = {
       list + transport_of("3:abc", 0) + list,               // a region of a string
       list + transport_of("3:abc3:def", 0) + list,          // ... of two
+      list + transport_of(")1:a)", 0) + list,               // a list's end first
       list + transport_of("()", 0) + list,                  // an empty list
       list + transport_of("(1:a)1:b", 0) + list,            // more after the expression
       list + "{KDE6YSk}" + list,                            // the text ends inside a group

@@ -559,18 +559,14 @@ bool sexp_input_next_region(sexp_input *input) {
   if (coding != &orvik_base64 || input->ctype != SEXP_NORMAL_CHAR || input->c != ')' ||
       input->decoded_pos != input->decoded_end || input->decoded_invalid)
     return false;
-  // The terminator, white space, the next region's start and its first
-  // group of four characters, whole in the window.
+  // The terminator, white space, the next region's start and the two
+  // base64 digits that begin a list's start, whole in the window: "(" is
+  // 0x28, whose top six bits are 10, the digit "K", and whose last two
+  // bits, 0, begin the next digit, one of the sixteen from "A" to "P".
   const stdio_read_window w = stdio_readable(input->f);
   if (w.begin == w.end || *w.begin != input->terminator) return false;
   const uint8_t *const start = scan_white(w.begin + 1, w.end);
-  if (w.end - start < 5 || *start != '{') return false;
-  sexp_decode_state first_group;
-  coding->decode_init(&first_group);
-  uint8_t first[3];
-  uint32_t decoded = sizeof first;
-  if (!coding->decode_update(&first_group, &decoded, first, 4, start + 1) || decoded != 3 || first[0] != '(')
-    return false;
+  if (w.end - start < 3 || start[0] != '{' || start[1] != 'K' || start[2] < 'A' || start[2] > 'P') return false;
   sexp_decode_state end = input->state;
   if (!coding->decode_final(&end)) return false;
   // What sexp_input_end_coding and the token reader do from the list's end
