@@ -370,8 +370,26 @@ void check_every_byte(const decoder<Ctx, Func> &d, Func *blocks) {
     }
 }
 
+// Feeding one character per call into `room` bytes in all: the verdict
+// and the bytes written.
+template <typename Ctx, typename Func>
+std::pair<int, std::vector<uint8_t>> one_at_a_time_in_room(const decoder<Ctx, Func> &d,
+                                                           const std::vector<uint8_t> &text, uint32_t room) {
+  Ctx ctx;
+  d.armor->decode_init(&ctx);
+  std::vector<uint8_t> bytes;
+  for (uint8_t c : text) {
+    uint32_t done = bytes.size() < room ? 1 : 0;
+    uint8_t byte = 0;
+    if (!d.armor->decode_update(&ctx, &done, &byte, 1, &c)) return {0, bytes};
+    if (done) bytes.push_back(byte);
+  }
+  return {1, bytes};
+}
+
 // Too little room at every point of every length up to 200: the update
-// stops at the same byte, with the same verdict.
+// stops at the same byte, with the same verdict; and with a line break
+// after every seventh digit, as one character at a time.
 template <typename Ctx, typename Func>
 void check_room(const decoder<Ctx, Func> &d, Func *blocks) {
   for (size_t length = 0; length <= 200; length++) {
@@ -383,6 +401,15 @@ void check_room(const decoder<Ctx, Func> &d, Func *blocks) {
         ASSERT_EQ(run_update(d, blocks, text, head, room, false), run_update(d, d.portable, text, head, room, false))
             << "length " << length << " room " << room << " head " << head;
       }
+    std::vector<uint8_t> wrapped = text;
+    for (size_t at = 7; at < wrapped.size(); at += 8) wrapped.insert(wrapped.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    for (uint32_t room = 0; room <= need; room++) {
+      const update_outcome got = run_update(d, blocks, wrapped, 0, room, false);
+      const auto [ok, bytes] = one_at_a_time_in_room(d, wrapped, room);
+      ASSERT_EQ(got.ok, ok) << "wrapped, length " << length << " room " << room;
+      ASSERT_EQ(got.first + got.second, bytes.size()) << "wrapped, length " << length << " room " << room;
+      ASSERT_TRUE(std::equal(bytes.begin(), bytes.end(), got.buffer.begin())) << "wrapped, length " << length;
+    }
   }
 }
 

@@ -336,6 +336,33 @@ template <bool LongRuns>
         out += 3;
       }
       if (i == length) break;
+      // A group that white space splits, as a wrapped text's line breaks
+      // do: its digits gathered past it, so that the groups after it stay
+      // whole for the block function. Anything else first, and the
+      // characters go one at a time below, as they would without this.
+      if (LongRuns && room - out >= 3) {
+        const uint8_t *p = src + i;
+        const uint8_t *const stop = src + length;
+        uint32_t group = 0;
+        unsigned got = 0;
+        for (; p < stop; p++) {
+          const uint8_t v = decode_table[*p];
+          if (v < 64) {
+            group = group << 6 | v;
+            if (++got == 4) break;
+          } else if (v != CLASS_SPACE) {
+            break;
+          }
+        }
+        if (got == 4) {
+          dst[out] = static_cast<uint8_t>(group >> 16);
+          dst[out + 1] = static_cast<uint8_t>(group >> 8);
+          dst[out + 2] = static_cast<uint8_t>(group);
+          out += 3;
+          i = static_cast<uint32_t>(p + 1 - src);
+          continue;
+        }
+      }
     }
     // One character.
     uint8_t v = decode_table[src[i++]];
