@@ -130,6 +130,48 @@ TEST(PutDataRuns, PlainAndHashed) {
   }
 }
 
+// What a line-buffered stream hands its file, write by write: where it
+// flushes, which decides where a message written to another stream on the
+// same terminal lands among the output.
+ssize_t record_write(void *cookie, const char *buf, size_t size) {
+  static_cast<std::vector<std::string> *>(cookie)->emplace_back(buf, size);
+  return static_cast<ssize_t>(size);
+}
+
+std::vector<std::string> writes_of(const std::string &head, const std::string &data, size_t buffer,
+                                   void (*writer)(sexp_output *, const std::string &)) {
+  std::vector<std::string> writes;
+  cookie_io_functions_t io{};
+  io.write = record_write;
+  FILE *f = fopencookie(&writes, "w", io);
+  std::setvbuf(f, nullptr, _IOLBF, buffer);
+  sexp_output out;
+  sexp_output_init(&out, f, 0, 0);
+  per_byte(&out, head);
+  writer(&out, data);
+  writes.emplace_back("(before the final flush)");
+  std::fclose(f);
+  return writes;
+}
+
+// Runs longer than the buffer and than the room it has left, with line
+// feeds nowhere, everywhere, at the end, and past a buffer's length: the
+// stream flushes where the byte writes make it flush.
+TEST(PutDataRuns, LineBufferedStreamFlushesWhereByteWritesDo) {
+  for (size_t buffer : {size_t{128}, size_t{1024}})
+    for (const std::string &head : {std::string(), std::string("abc"), std::string(buffer - 1, 'h')})
+      for (size_t length : {size_t{17}, buffer - 1, buffer, buffer + 1, 3 * buffer, 3 * buffer + 5})
+        for (size_t every : {size_t{0}, size_t{1}, size_t{50}, buffer - 3, buffer, length}) {
+          std::string data = random_bytes(length, static_cast<unsigned>(length + every));
+          for (char &c : data)
+            if (c == '\n') c = 'n';
+          for (size_t at = every ? every - 1 : length; at < length; at += every) data[at] = '\n';
+          EXPECT_EQ(writes_of(head, data, buffer, in_runs), writes_of(head, data, buffer, per_byte))
+              << "buffer " << buffer << ", head " << head.size() << ", length " << length << ", a line feed every "
+              << every;
+        }
+}
+
 TEST(PutDataRuns, RegionsWrapLikeOneCharacterAtATime) {
   struct layout {
     uint32_t width, column;

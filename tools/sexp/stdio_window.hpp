@@ -19,9 +19,9 @@
 //   storing n bytes there and committing them with stdio_write_commit is
 //   exactly n putc calls. The room may be none.
 // - stdio_write writes a run as n putc calls would: the same bytes reach the
-//   stream before the same failure. Where a mode is not served exactly by
-//   the buffer (a line-buffered stream), it uses the library's own fwrite,
-//   which gives the same bytes and flushes at the run's last line feed.
+//   stream before the same failure, and a line-buffered stream flushes
+//   where the putc calls would flush it (at every line feed, and when its
+//   buffer is full), whatever the length of the run.
 // - stdio_read reads a run as fread does (n getc calls, stopping at the end
 //   of input or at an error).
 // A build without ORVIK_STDIO_WINDOW, or on a C library other than glibc,
