@@ -9,6 +9,10 @@
 
 // Starts a new message in the `context_size` bytes at ctx.
 typedef void orvik_hash_init_func(void *ctx);
+// Starts a new message whose digest is `length` bytes (1 to `digest_size`),
+// for an algorithm whose digest of each length is a function of its own
+// rather than a prefix of the full one.
+typedef void orvik_hash_init_length_func(void *ctx, unsigned length);
 // Adds `length` bytes (any number, zero included) to the message.
 typedef void orvik_hash_update_func(void *ctx, uint32_t length, const uint8_t *data);
 // Writes the leading `length` bytes (at most `digest_size`) of the message's
@@ -23,6 +27,10 @@ struct orvik_hash {
   orvik_hash_init_func *init;
   orvik_hash_update_func *update;
   orvik_hash_digest_func *digest;
+  // Null unless the digest's length changes the algorithm (BLAKE2): then
+  // a digest of `length` bytes is started with init_length, and init
+  // alone gives the full length.
+  orvik_hash_init_length_func *init_length = nullptr;
 };
 
 extern const orvik_hash orvik_md5;
