@@ -10,10 +10,24 @@
 #include <cstring>
 #include <vector>
 
+#include "sum/check_run.hpp"
 #include "sum/digest_list.hpp"
 #include "fuzz_exit.hpp"
 
 namespace {
+
+// The algorithms whose tagged and untagged lines may list fewer bytes than
+// the whole digest: BLAKE2 at each length, SHAKE's prefixes.
+bool listed_shorter(const orvik_hash *alg) {
+  return digest_length_is_own(alg) || std::strncmp(alg->name, "shake", 5) == 0;
+}
+
+// The number of algorithms in the library's list.
+size_t algorithm_count() {
+  size_t n = 0;
+  while (orvik_hashes[n]) n++;
+  return n;
+}
 
 void parse_line(const uint8_t *data, size_t size, const orvik_hash *alg) {
   std::vector<char> line(data, data + size);
@@ -27,7 +41,7 @@ void parse_line(const uint8_t *data, size_t size, const orvik_hash *alg) {
   if (d.name_size == 0 || std::strlen(d.name) != d.name_size) std::abort();
   if (d.name < line.data() || d.name + d.name_size > line.data() + size) std::abort();
   if (d.length == 0 || d.length > d.alg->digest_size || (alg && d.alg != alg)) std::abort();
-  if (d.layout != DIGEST_OWN && d.length != d.alg->digest_size) std::abort();
+  if (d.layout != DIGEST_OWN && d.length != d.alg->digest_size && !listed_shorter(d.alg)) std::abort();
 }
 
 }  // namespace
@@ -41,7 +55,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  const orvik_hash *given = size ? orvik_hashes[data[0] % 6] : nullptr;
+  const orvik_hash *given = size ? orvik_hashes[data[0] % algorithm_count()] : nullptr;
   for (size_t start = 0; start <= size;) {
     const uint8_t *end = static_cast<const uint8_t *>(std::memchr(data + start, '\n', size - start));
     size_t length = end ? size_t(end - (data + start)) : size - start;
@@ -58,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!list) std::abort();
   FILE *saved = stdin;
   stdin = list;
-  check_options o{size > 1 ? given : nullptr, false, false, size > 2 && data[1] % 2};
+  check_options o{size > 1 ? given : nullptr, false, false, size > 2 && data[1] % 2, 0};
   int status = -1, output_errno = 0;
   if (fuzz_guard([&] { status = check_lists(&o, 0, nullptr, &output_errno); })) std::abort();
   stdin = saved;

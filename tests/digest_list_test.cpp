@@ -151,14 +151,18 @@ TEST(DigestList, TagsAndLengths) {
   const orvik_hash *const tagged[] = {&orvik_md5,    &orvik_sha1,   &orvik_sha224,
                                       &orvik_sha256, &orvik_sha384, &orvik_sha512};
   const char *const tags[] = {"MD5", "SHA1", "SHA224", "SHA256", "SHA384", "SHA512"};
+  char tag[DIGEST_TAG_ROOM];
   for (size_t i = 0; i < 6; i++) {
-    EXPECT_STREQ(digest_tag(tagged[i]), tags[i]);
+    EXPECT_STREQ(digest_tag(tagged[i], tagged[i]->digest_size, tag), tags[i]);
+    EXPECT_EQ(digest_tag(tagged[i], tagged[i]->digest_size - 1, tag), nullptr);
+    EXPECT_EQ(digest_by_length_alg(unsigned(i)), tagged[i]);
     EXPECT_LE(tagged[i]->digest_size, DIGEST_MAX_SIZE);
     for (size_t j = 0; j < i; j++) EXPECT_NE(tagged[i]->digest_size, tagged[j]->digest_size);
   }
   // A hash of no tag has none.
   orvik_hash other = orvik_md5;
-  EXPECT_EQ(digest_tag(&other), nullptr);
+  other.name = "nonesuch";
+  EXPECT_EQ(digest_tag(&other, other.digest_size, tag), nullptr);
 }
 
 }  // namespace

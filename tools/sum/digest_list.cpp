@@ -1,30 +1,68 @@
 // SPDX-License-Identifier: MIT
-// Digest lists: reading and checking them, and writing their lines; the
-// grammar is in digest_list.hpp.
+// Digest lists: reading their lines and writing them; the grammar is in
+// digest_list.hpp.
 #include "sum/digest_list.hpp"
 
 #include <cassert>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include "common/misc.hpp"
 #include "orvik/base16.hpp"
 #include "sum/sum_digest.hpp"
 
 namespace {
 
-// The tags of the tagged layout. Their digests have six different lengths,
-// which is what lets an untagged line name its algorithm by its length.
+// How a tag gives the length of its digest.
+enum tag_length {
+  TAG_WHOLE = 0,   // the whole digest
+  TAG_BITS = 1,    // BLAKE2: the whole digest, or "-N" for N bits of its own
+  TAG_DIGITS = 2,  // SHAKE: as many bytes as the line has digit pairs
+};
+
+// The tags of the tagged layout, with the name of the library's algorithm
+// each stands for; an algorithm the library lacks is never matched. The
+// first DIGEST_BY_LENGTH have digests of six different lengths, which is
+// what lets an untagged line name one of them by its length alone; their
+// title is how the reports call them.
 struct digest_tag_entry {
   const char *tag;
-  const orvik_hash *alg;
+  const char *alg_name;
+  tag_length length;
+  const char *title;
 };
 constexpr digest_tag_entry digest_tags[] = {
-    {"MD5", &orvik_md5},       {"SHA1", &orvik_sha1},     {"SHA224", &orvik_sha224},
-    {"SHA256", &orvik_sha256}, {"SHA384", &orvik_sha384}, {"SHA512", &orvik_sha512},
+    {"MD5", "md5", TAG_WHOLE, "MD5"},
+    {"SHA1", "sha1", TAG_WHOLE, "SHA-1"},
+    {"SHA224", "sha224", TAG_WHOLE, "SHA-224"},
+    {"SHA256", "sha256", TAG_WHOLE, "SHA-256"},
+    {"SHA384", "sha384", TAG_WHOLE, "SHA-384"},
+    {"SHA512", "sha512", TAG_WHOLE, "SHA-512"},
+    {"BLAKE2b", "blake2b", TAG_BITS, nullptr},
+    {"BLAKE2s", "blake2s", TAG_BITS, nullptr},
+    {"SHA3-224", "sha3-224", TAG_WHOLE, nullptr},
+    {"SHA3-256", "sha3-256", TAG_WHOLE, nullptr},
+    {"SHA3-384", "sha3-384", TAG_WHOLE, nullptr},
+    {"SHA3-512", "sha3-512", TAG_WHOLE, nullptr},
+    {"SHA512/224", "sha512-224", TAG_WHOLE, nullptr},
+    {"SHA512/256", "sha512-256", TAG_WHOLE, nullptr},
+    {"SHAKE128", "shake128", TAG_DIGITS, nullptr},
+    {"SHAKE256", "shake256", TAG_DIGITS, nullptr},
 };
+static_assert(sizeof digest_tags / sizeof digest_tags[0] >= DIGEST_BY_LENGTH);
+
+// The entry of an algorithm, or null.
+const digest_tag_entry *entry_of(const orvik_hash *alg) {
+  for (const digest_tag_entry &t : digest_tags)
+    if (std::strcmp(t.alg_name, alg->name) == 0) return &t;
+  return nullptr;
+}
+
+// Whether a line may list the algorithm's digest at fewer bytes than its
+// whole: BLAKE2 and SHAKE.
+bool any_length(const orvik_hash *alg) {
+  const digest_tag_entry *t = entry_of(alg);
+  return t && t->length != TAG_WHOLE;
+}
 
 // Digits of one group of the own layout.
 constexpr size_t GROUP_DIGITS = 16;
@@ -43,6 +81,15 @@ bool all_hex(const char *p, size_t size) {
   for (size_t i = 0; i < size; i++)
     if (hex_value(p[i]) < 0) return false;
   return true;
+}
+
+// Whether `digits` hex digits are a digest of alg that a line may list:
+// an even count, from 2 to the whole digest, and the whole digest for an
+// algorithm that can't be listed shorter.
+bool listable_digits(const orvik_hash *alg, size_t digits) {
+  const size_t whole = 2 * size_t(alg->digest_size);
+  if (!any_length(alg)) return digits == whole;
+  return digits >= 2 && digits % 2 == 0 && digits <= whole;
 }
 
 // Decodes the hex digits of size bytes at digits, which the caller has
@@ -97,6 +144,7 @@ bool parse_own(char *line, digest_line *d) {
   d->name = line;
   d->name_size = name_size;
   d->length = unsigned(digits / 2);
+  d->by_length = -1;
   return true;
 }
 
@@ -128,35 +176,70 @@ bool take_name(char *name, size_t size, bool escaped, digest_line *d) {
   return true;
 }
 
+// After a BLAKE2 tag: "-N" with N bits, a multiple of 8 from 8 to the whole
+// digest, written without a leading zero. Returns the bytes and moves *p
+// past it, or 0.
+unsigned read_tag_bits(const char **p, const char *end, const orvik_hash *alg) {
+  const char *q = *p;
+  if (q == end || *q != '-') return 0;
+  q++;
+  if (q == end || *q < '1' || *q > '9') return 0;
+  unsigned bits = 0;
+  // Three digits hold any digest of the library's; a fourth is too long.
+  for (int n = 0; q != end && *q >= '0' && *q <= '9'; q++, n++) {
+    if (n == 3) return 0;
+    bits = 10 * bits + unsigned(*q - '0');
+  }
+  if (bits % 8 || bits / 8 > alg->digest_size) return 0;
+  *p = q;
+  return bits / 8;
+}
+
 // "TAG (NAME) = HEX", the digits found from the right. Only a line that
 // starts with a tag can get as far as changing the line, and such a line is
 // never untagged: no tag starts with a hex digit. The line is not empty.
 bool parse_tagged(char *line, size_t size, digest_line *d) {
   const bool escaped = line[0] == '\\';
   char *p = line + escaped;
-  const size_t left = size - escaped;
+  char *const end = line + size;
   for (const digest_tag_entry &t : digest_tags) {
     const size_t tag_size = std::strlen(t.tag);
-    if (left < tag_size + 2 || std::memcmp(p, t.tag, tag_size) != 0 ||
-        std::memcmp(p + tag_size, " (", 2) != 0)
-      continue;
-    const size_t hex = 2 * size_t(t.alg->digest_size);
-    char *name = p + tag_size + 2;
-    const size_t rest = left - tag_size - 2;
+    if (size_t(end - p) < tag_size || std::memcmp(p, t.tag, tag_size) != 0) continue;
+    const char *after = p + tag_size;
+    const orvik_hash *alg = find_algorithm(t.alg_name);
+    if (!alg) continue;
+    // The bytes listed, or 0 where the digits tell.
+    unsigned length = alg->digest_size;
+    if (t.length == TAG_BITS && after != end && *after == '-') {
+      length = read_tag_bits(&after, end, alg);
+      if (length == 0) return false;
+    } else if (t.length == TAG_DIGITS) {
+      length = 0;
+    }
+    // "SHA512" is the start of "SHA512/224": another tag may follow.
+    if (end - after < 2 || std::memcmp(after, " (", 2) != 0) continue;
+    char *name = const_cast<char *>(after) + 2;
+    const size_t rest = size_t(end - name);
+    size_t hex = 2 * size_t(length);
+    if (length == 0) {
+      while (hex < rest && hex_value(name[rest - 1 - hex]) >= 0) hex++;
+      if (!listable_digits(alg, hex)) return false;
+    }
     if (rest < 4 + hex) return false;
     const char *digits = name + rest - hex;
     if (!all_hex(digits, hex) || std::memcmp(digits - 4, ") = ", 4) != 0) return false;
     decode_digits(digits, hex, d->digest);
     d->layout = DIGEST_TAGGED;
-    d->alg = t.alg;
-    d->length = t.alg->digest_size;
+    d->alg = alg;
+    d->length = unsigned(hex / 2);
+    d->by_length = -1;
     return take_name(name, rest - hex - 4, escaped, d);
   }
   return false;
 }
 
 // "HEX  NAME" or "HEX *NAME", with the algorithm given, or else the one
-// whose digest has that many digits. The line is not empty.
+// chosen by the length of its digits. The line is not empty.
 bool parse_untagged(char *line, size_t size, const orvik_hash *given, digest_line *d) {
   const bool escaped = line[0] == '\\';
   char *p = line + escaped;
@@ -164,40 +247,72 @@ bool parse_untagged(char *line, size_t size, const orvik_hash *given, digest_lin
   size_t hex = 0;
   while (hex < left && hex_value(p[hex]) >= 0) hex++;
   const orvik_hash *alg = given;
+  int by_length = -1;
   if (!alg) {
-    for (const digest_tag_entry &t : digest_tags)
-      if (2 * size_t(t.alg->digest_size) == hex) alg = t.alg;
+    for (unsigned i = 0; i < DIGEST_BY_LENGTH; i++) {
+      const orvik_hash *a = digest_by_length_alg(i);
+      if (a && 2 * size_t(a->digest_size) == hex) {
+        alg = a;
+        by_length = int(i);
+      }
+    }
     if (!alg) return false;
-  } else if (hex != 2 * size_t(alg->digest_size)) {
+  } else if (!listable_digits(alg, hex)) {
     return false;
   }
   if (left < hex + 2 || p[hex] != ' ' || (p[hex + 1] != ' ' && p[hex + 1] != '*')) return false;
   decode_digits(p, hex, d->digest);
   d->layout = DIGEST_UNTAGGED;
   d->alg = alg;
-  d->length = alg->digest_size;
+  d->length = unsigned(hex / 2);
+  d->by_length = by_length;
   return take_name(p + hex + 2, left - hex - 2, escaped, d);
-}
-
-// Writes a name with its backslashes, line feeds and carriage returns
-// escaped.
-void put_escaped(const char *name) {
-  for (const char *p = name; *p; p++) {
-    switch (*p) {
-      case '\\': std::fputs("\\\\", stdout); break;
-      case '\n': std::fputs("\\n", stdout); break;
-      case '\r': std::fputs("\\r", stdout); break;
-      default: std::putchar(*p);
-    }
-  }
 }
 
 }  // namespace
 
-const char *digest_tag(const orvik_hash *alg) {
-  for (const digest_tag_entry &t : digest_tags)
-    if (t.alg == alg) return t.tag;
-  return nullptr;
+const char *digest_tag(const orvik_hash *alg, unsigned length, char *dst) {
+  const digest_tag_entry *t = entry_of(alg);
+  if (!t || length == 0 || length > alg->digest_size) return nullptr;
+  if (length == alg->digest_size || t->length == TAG_DIGITS)
+    std::snprintf(dst, DIGEST_TAG_ROOM, "%s", t->tag);
+  else if (t->length == TAG_BITS)
+    std::snprintf(dst, DIGEST_TAG_ROOM, "%s-%u", t->tag, 8 * length);
+  else
+    return nullptr;
+  return dst;
+}
+
+bool digest_length_is_own(const orvik_hash *alg) {
+  const digest_tag_entry *t = entry_of(alg);
+  return t && t->length == TAG_BITS;
+}
+
+const orvik_hash *digest_by_length_alg(unsigned index) {
+  assert(index < DIGEST_BY_LENGTH);
+  return find_algorithm(digest_tags[index].alg_name);
+}
+
+const char *digest_by_length_title(unsigned index) {
+  assert(index < DIGEST_BY_LENGTH);
+  return digest_tags[index].title;
+}
+
+bool digest_same_length_names(unsigned index, char *dst, size_t room) {
+  const orvik_hash *chosen = digest_by_length_alg(index);
+  size_t used = 0;
+  dst[0] = '\0';
+  for (const orvik_hash *const *h = orvik_hashes; *h; h++) {
+    const digest_tag_entry *t = entry_of(*h);
+    if (*h == chosen || !t || t->length == TAG_DIGITS) continue;
+    const bool same = t->length == TAG_BITS ? chosen->digest_size <= (*h)->digest_size
+                                            : chosen->digest_size == (*h)->digest_size;
+    if (!same) continue;
+    int n = std::snprintf(dst + used, room - used, "%s%s", used ? ", " : "", (*h)->name);
+    assert(n > 0 && size_t(n) < room - used);
+    used += size_t(n);
+  }
+  return used != 0;
 }
 
 digest_line_kind parse_digest_line(char *line, size_t size, const orvik_hash *alg, digest_line *d) {
@@ -214,17 +329,29 @@ digest_line_kind parse_digest_line(char *line, size_t size, const orvik_hash *al
   return DIGEST_LINE_MALFORMED;
 }
 
-void write_list_line(digest_layout layout, const orvik_hash *alg, const uint8_t *digest,
-                     const char *name) {
-  assert(layout != DIGEST_OWN && alg->digest_size <= DIGEST_MAX_SIZE);
+void put_escaped(const char *name) {
+  for (const char *p = name; *p; p++) {
+    switch (*p) {
+      case '\\': std::fputs("\\\\", stdout); break;
+      case '\n': std::fputs("\\n", stdout); break;
+      case '\r': std::fputs("\\r", stdout); break;
+      default: std::putchar(*p);
+    }
+  }
+}
+
+void write_list_line(digest_layout layout, const orvik_hash *alg, unsigned length,
+                     const uint8_t *digest, const char *name) {
+  assert(layout != DIGEST_OWN && length <= DIGEST_MAX_SIZE);
   char hex[2 * DIGEST_MAX_SIZE + 1];
-  orvik_base16_encode_update(reinterpret_cast<uint8_t *>(hex), alg->digest_size, digest);
-  hex[2 * alg->digest_size] = '\0';
+  orvik_base16_encode_update(reinterpret_cast<uint8_t *>(hex), length, digest);
+  hex[2 * length] = '\0';
   const bool escaped = std::strpbrk(name, "\\\n\r") != nullptr;
   if (escaped) std::putchar('\\');
   if (layout == DIGEST_TAGGED) {
-    const char *tag = digest_tag(alg);
-    assert(tag);
+    char tag[DIGEST_TAG_ROOM];
+    [[maybe_unused]] const char *given = digest_tag(alg, length, tag);
+    assert(given);
     std::printf("%s (", tag);
   } else {
     std::printf("%s  ", hex);
@@ -237,202 +364,4 @@ void write_list_line(digest_layout layout, const orvik_hash *alg, const uint8_t 
     std::printf(") = %s\n", hex);
   else
     std::putchar('\n');
-}
-
-namespace {
-
-// Reads the next line of the list into line, which has room for
-// LIST_LINE_MAX + 1 bytes, without its line feed; *size is its length.
-// Returns 0 at the end of the list or on a read error (ferror tells which);
-// a last line without a line feed is still a line. A line longer than
-// LIST_LINE_MAX is read to its end but not kept, and *overlong is set.
-int read_list_line(char *line, FILE *f, size_t *size, bool *overlong) {
-  size_t n = 0;
-  bool any = false;
-  *overlong = false;
-  int c;
-  while ((c = std::getc(f)) != EOF && c != '\n') {
-    any = true;
-    if (n < LIST_LINE_MAX)
-      line[n++] = char(c);
-    else
-      *overlong = true;
-  }
-  *size = n;
-  return c != EOF || (!std::ferror(f) && any);
-}
-
-// The state of a check: the settings, the line buffer that every list
-// reads into, and why writing standard output first failed (0 while it has
-// not), since errno has moved on by the final flush.
-struct check_run {
-  const check_options *o;
-  char *line;
-  int output_errno;
-};
-
-// What the check of one list found.
-struct check_counts {
-  unsigned long long valid;       // properly formatted lines
-  unsigned long long checked;     // listed files read to their end
-  unsigned long long mismatched;  // files whose digest differs from their line
-  unsigned long long unreadable;  // listed files that could not be opened or read
-  unsigned long long malformed;   // lines not properly formatted
-};
-
-// Keeps the reason of the first failed write to standard output, taken
-// from errno just after the write.
-void note_output(check_run *r) {
-  if (r->output_errno == 0 && std::ferror(stdout)) r->output_errno = errno ? errno : EIO;
-}
-
-// Reports of the check go to standard error after what standard output
-// holds, so that the two keep their order where they share a file; errno is
-// kept for the report.
-void flush_before_report(check_run *r) {
-  int saved = errno;
-  std::fflush(stdout);
-  note_output(r);
-  errno = saved;
-}
-
-// The line on standard output for one listed file. A name that holds a line
-// feed is written escaped, after a backslash.
-void put_verdict(check_run *r, const char *name, const char *verdict) {
-  if (std::strchr(name, '\n')) {
-    std::putchar('\\');
-    put_escaped(name);
-    std::printf(": %s\n", verdict);
-  } else {
-    std::printf("%s: %s\n", name, verdict);
-  }
-  note_output(r);
-}
-
-// Checks the file that one digest line names against it.
-void check_file(check_run *r, const digest_line *d, check_counts *n) {
-  const check_options *o = r->o;
-  uint8_t computed[DIGEST_MAX_SIZE];
-  FILE *f = std::fopen(d->name, "rb");
-  if (!f && o->ignore_missing && errno == ENOENT) return;
-  // hash_file reads whole blocks, which go straight into its own buffer:
-  // the stream needs none, and taking none saves asking the system for the
-  // file's block size, which is much of the cost of a small file.
-  if (f) std::setvbuf(f, nullptr, _IONBF, 0);
-  bool read = f && compute_digest(d->alg, d->length, f, computed);
-  if (!read) {
-    n->unreadable++;
-    if (!o->status_only) {
-      flush_before_report(r);
-      if (f)
-        report_read_failure(d->name);
-      else
-        report_open_failure(d->name);
-      put_verdict(r, d->name, "FAILED open or read");
-    }
-  } else {
-    n->checked++;
-    if (std::memcmp(d->digest, computed, d->length) != 0) {
-      n->mismatched++;
-      if (!o->status_only) put_verdict(r, d->name, "FAILED");
-    } else if (!o->status_only && !o->quiet) {
-      put_verdict(r, d->name, "OK");
-    }
-  }
-  if (f) std::fclose(f);
-}
-
-// The summary at the end of a list that could be read to its end: the
-// warnings, one line per kind of failure, or the message of a list without
-// one properly formatted line, or of one in which --ignore-missing left no
-// file. Returns whether every line was checked and matched.
-bool report_list(check_run *r, const char *label, const check_counts *n) {
-  if (n->valid == 0) {
-    flush_before_report(r);
-    werror("orvik-sum: %s: no properly formatted digest lines found\n", label);
-    return false;
-  }
-  bool all_matched = !n->mismatched && !n->unreadable && !n->malformed;
-  if (!all_matched && !r->o->status_only) {
-    flush_before_report(r);
-    if (n->mismatched)
-      werror(n->mismatched == 1 ? "orvik-sum: WARNING: %llu computed digest did NOT match\n"
-                                : "orvik-sum: WARNING: %llu computed digests did NOT match\n",
-             n->mismatched);
-    if (n->unreadable)
-      werror(n->unreadable == 1 ? "orvik-sum: WARNING: %llu listed file could not be read\n"
-                                : "orvik-sum: WARNING: %llu listed files could not be read\n",
-             n->unreadable);
-    if (n->malformed)
-      werror(n->malformed == 1 ? "orvik-sum: WARNING: %llu line is improperly formatted\n"
-                               : "orvik-sum: WARNING: %llu lines are improperly formatted\n",
-             n->malformed);
-  }
-  if (r->o->ignore_missing && n->checked == 0) {
-    flush_before_report(r);
-    werror("orvik-sum: %s: no file was verified\n", label);
-    return false;
-  }
-  return all_matched;
-}
-
-// Checks every line of the list f, named name (null for standard input).
-// Returns whether the list was read and every line in it checked and matched.
-bool check_list(check_run *r, const char *name, FILE *f) {
-  const char *label = name ? name : "standard input";
-  check_counts n{};
-  unsigned long long number = 0;
-  size_t size;
-  bool overlong;
-  while (read_list_line(r->line, f, &size, &overlong)) {
-    number++;
-    digest_line d;
-    digest_line_kind kind =
-        overlong ? DIGEST_LINE_MALFORMED : parse_digest_line(r->line, size, r->o->alg, &d);
-    if (kind == DIGEST_LINE_SKIPPED) continue;
-    if (kind == DIGEST_LINE_VALID) {
-      n.valid++;
-      check_file(r, &d, &n);
-      continue;
-    }
-    n.malformed++;
-    if (!r->o->status_only) {
-      flush_before_report(r);
-      werror("%s:%llu: improperly formatted digest line\n", label, number);
-    }
-  }
-  if (std::ferror(f)) {
-    flush_before_report(r);
-    report_read_failure(name);
-    return false;
-  }
-  return report_list(r, label, &n);
-}
-
-}  // namespace
-
-int check_lists(const check_options *o, int nfiles, char *const *files, int *output_errno) {
-  check_run r;
-  r.o = o;
-  r.output_errno = 0;
-  r.line = static_cast<char *>(xalloc(LIST_LINE_MAX + 1));
-  bool ok = true;
-  if (nfiles == 0) {
-    ok = check_list(&r, nullptr, stdin);
-  } else {
-    for (int i = 0; i < nfiles; i++) {
-      FILE *f = std::fopen(files[i], "rb");
-      if (!f) {
-        flush_before_report(&r);
-        report_open_failure(files[i]);
-        ok = false;
-        continue;
-      }
-      ok = check_list(&r, files[i], f) && ok;
-      std::fclose(f);
-    }
-  }
-  std::free(r.line);
-  *output_errno = r.output_errno;
-  return ok ? 0 : 1;
 }

@@ -7,8 +7,11 @@
 // (its own lines and the other tools' layouts, see digest_list.hpp) and
 // checks each named file against its line.
 //
-// main is thin: parse_options fills a sum_options record, run hashes the
-// inputs or checks the lists with it.
+// The program's main, in orvik-sum_main.cpp, only calls orvik_sum_main:
+// parse_options fills a sum_options record, run hashes the inputs or checks
+// the lists with it.
+#include "sum/orvik-sum.hpp"
+
 #include <getopt.h>
 
 #include <cctype>
@@ -19,10 +22,12 @@
 #include <cstring>
 
 #include "common/misc.hpp"
-#include "sum/digest_list.hpp"
 #include "orvik/base16.hpp"
 #include "orvik/hash.hpp"
+#include "sum/check_run.hpp"
+#include "sum/digest_list.hpp"
 #include "sum/sum_digest.hpp"
+#include "sum/sum_jobs.hpp"
 
 namespace {
 
@@ -40,6 +45,12 @@ enum {
 static_assert(OPT_HELP == 768 && OPT_RAW == 769 && OPT_LIST == 770 && OPT_QUIET == 771 &&
               OPT_STATUS == 772 && OPT_IGNORE_MISSING == 773 && OPT_STRICT == 774 &&
               OPT_TAG == 775 && OPT_UNTAGGED == 776);
+
+// The most jobs -j takes: a thread each, and far more than any machine's
+// storage serves at once.
+constexpr unsigned JOBS_MAX = 1024;
+// Files waiting for their turn, per worker.
+constexpr unsigned FILES_PER_WORKER = 4;
 
 // Digits of one output group of 8 bytes, and the terminator.
 constexpr size_t GROUP_BYTES = 8;
@@ -63,7 +74,10 @@ const char usage[] =
     "  --strict            With -c, accepted: every bad line fails the check.\n"
     "  -w, --warn          With -c, accepted: every bad line is reported.\n"
     "  --tag               Write TAG (NAME) = HEX lines.\n"
-    "  --untagged          Write HEX  NAME lines.\n";
+    "  --untagged          Write HEX  NAME lines.\n"
+    "  -j, --jobs=N        Hash N files at once; 0: one per processor.\n"
+    "With -c a FILE - is standard input, and so is a listed name - of a tagged\n"
+    "or untagged line in a list read from a file; elsewhere - is a file name.\n";
 // Ends the messages of options that don't go together; --help stays as it
 // is, so the check mode and the list layouts have these lines of their own.
 const char check_usage[] = "Usage: orvik-sum -c [--quiet | --status] [FILE ...]\n";
@@ -77,19 +91,9 @@ void list_algorithms() {
     std::printf("%10s %d (%d)\n", (*h)->name, int((*h)->digest_size), int((*h)->block_size));
 }
 
-// Hashes the stream and writes the first digest_length bytes of its digest
-// to standard output, as a hexadecimal line or raw. Returns 1 on success, 0
-// when reading failed; then nothing is written and errno is that of the
-// failed read.
-int digest_file(const orvik_hash *alg, unsigned digest_length, bool raw, FILE *f) {
-  uint8_t *digest = static_cast<uint8_t *>(xalloc(digest_length));
-  if (!compute_digest(alg, digest_length, f, digest)) {
-    int saved = errno;
-    std::free(digest);
-    errno = saved;
-    return 0;
-  }
-
+// Writes the digest_length bytes of a digest to standard output, as a
+// hexadecimal line or raw.
+void put_digest(const orvik_hash *alg, unsigned digest_length, bool raw, const uint8_t *digest) {
   if (raw) {
     // A failed write leaves the stream's error indicator set, which the
     // final check of the output reports.
@@ -108,6 +112,21 @@ int digest_file(const orvik_hash *alg, unsigned digest_length, bool raw, FILE *f
     std::printf("%s %s\n", text, alg->name);
     std::free(text);
   }
+}
+
+// Hashes the stream and writes its digest of digest_length bytes to
+// standard output, as a hexadecimal line or raw. Returns 1 on success, 0
+// when reading failed; then nothing is written and errno is that of the
+// failed read.
+int digest_file(const orvik_hash *alg, unsigned digest_length, bool raw, FILE *f) {
+  uint8_t *digest = static_cast<uint8_t *>(xalloc(digest_length));
+  if (!compute_digest(alg, digest_length, f, digest)) {
+    int saved = errno;
+    std::free(digest);
+    errno = saved;
+    return 0;
+  }
+  put_digest(alg, digest_length, raw, digest);
   std::free(digest);
   return 1;
 }
@@ -161,6 +180,7 @@ struct sum_options {
   digest_layout layout;   // --tag, --untagged: lines of a digest list
   bool check;             // -c: check the files of digest lists instead
   check_options checking; // the settings of -c; its alg is alg
+  unsigned workers;       // -j: threads that hash the files; 0 for -j 1
 };
 
 const option options[] = {
@@ -178,6 +198,7 @@ const option options[] = {
     {"warn", no_argument, nullptr, 'w'},
     {"tag", no_argument, nullptr, OPT_TAG},
     {"untagged", no_argument, nullptr, OPT_UNTAGGED},
+    {"jobs", required_argument, nullptr, 'j'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -199,7 +220,11 @@ void settle_options(sum_options *o, const char *alg_name, long long length, bool
     if (check_only)
       die("orvik-sum: --ignore-missing, --strict and --warn go with --check only.\n%s",
           check_usage);
-    if (o->layout != DIGEST_OWN && (length || o->raw))
+    // A BLAKE2 digest of each length is one of its own, which other tools
+    // list; any other cut digest is no list another tool can check.
+    const orvik_hash *named = alg_name ? find_algorithm(alg_name) : nullptr;
+    const bool own_length = named && digest_length_is_own(named);
+    if (o->layout != DIGEST_OWN && (o->raw || (length && !own_length)))
       die("orvik-sum: -l and --raw don't go with --tag or --untagged, whose lines hold the "
           "whole digest in hexadecimal.\n%s",
           layout_usage);
@@ -225,6 +250,19 @@ void settle_options(sum_options *o, const char *alg_name, long long length, bool
   o->length = unsigned(length);
 }
 
+// The -j argument: decimal digits only, 0 to JOBS_MAX; 0 is one job per
+// processor the process may run on. The threads to start, which for one
+// job is none.
+unsigned read_jobs(const char *arg) {
+  unsigned long value = 0;
+  const char *p = arg;
+  for (; *p >= '0' && *p <= '9' && value <= JOBS_MAX; p++) value = 10 * value + unsigned(*p - '0');
+  if (p == arg || *p || value > JOBS_MAX)
+    die("orvik-sum: Invalid number of jobs: `%s' (0 to %u)\n", arg, JOBS_MAX);
+  if (value == 0) value = sum_jobs_processors();
+  return value == 1 ? 0 : unsigned(value);
+}
+
 // Fills o from the command line, applying the options in their order, then
 // settles them. Ends the process for --help, --version, --list and every
 // error.
@@ -239,10 +277,11 @@ void parse_options(sum_options *o, int argc, char **argv) {
   o->raw = false;
   o->layout = DIGEST_OWN;
   o->check = false;
-  o->checking = check_options{nullptr, false, false, false};
+  o->checking = check_options{nullptr, false, false, false, 0};
+  o->workers = 0;
 
   for (;;) {
-    int c = getopt_long(argc, argv, "Va:l:cw", options, nullptr);
+    int c = getopt_long(argc, argv, "Va:l:cwj:", options, nullptr);
     if (c == -1) break;
     switch (c) {
       case OPT_HELP:
@@ -291,6 +330,9 @@ void parse_options(sum_options *o, int argc, char **argv) {
       case OPT_UNTAGGED:
         o->layout = DIGEST_UNTAGGED;
         break;
+      case 'j':
+        o->workers = read_jobs(optarg);
+        break;
       default:
         // getopt_long has printed its diagnostic.
         tool_exit(1);
@@ -298,6 +340,7 @@ void parse_options(sum_options *o, int argc, char **argv) {
   }
 
   settle_options(o, alg_name, length, check_only);
+  o->checking.workers = o->workers;
 }
 
 // Writes the list line of one input, named name (null for standard input,
@@ -305,13 +348,79 @@ void parse_options(sum_options *o, int argc, char **argv) {
 // nothing is written and errno is that of the failed read.
 int list_file(const sum_options *o, const char *name, FILE *f) {
   uint8_t digest[DIGEST_MAX_SIZE];
-  if (!compute_digest(o->alg, o->alg->digest_size, f, digest)) return 0;
-  write_list_line(o->layout, o->alg, digest, name ? name : "-");
+  if (!compute_digest(o->alg, o->length, f, digest)) return 0;
+  write_list_line(o->layout, o->alg, o->length, digest, name ? name : "-");
   return 1;
 }
 
+// What became of one named file.
+enum file_outcome {
+  FILE_HASHED = 0,       // its digest is in digest
+  FILE_OPEN_FAILED = 1,  // error tells why
+  FILE_READ_FAILED = 2,  // error tells why
+};
+
+// One named file on its way to its line.
+struct file_task {
+  const sum_options *o;
+  const char *name;
+  file_outcome outcome;
+  int error;
+  uint8_t digest[DIGEST_MAX_SIZE];
+};
+
+// Opens and hashes the file of a task, on a worker or on the run's own
+// thread.
+void hash_named_file(void *task, const std::atomic<bool> *stop) {
+  file_task *t = static_cast<file_task *>(task);
+  FILE *f = std::fopen(t->name, "rb");
+  if (!f) {
+    t->error = errno;
+    t->outcome = FILE_OPEN_FAILED;
+    return;
+  }
+  // Whole blocks go straight into hash_file's buffer; see check_run.cpp.
+  std::setvbuf(f, nullptr, _IONBF, 0);
+  if (compute_digest(t->o->alg, t->o->length, f, t->digest, stop)) {
+    t->outcome = FILE_HASHED;
+  } else {
+    t->error = errno;
+    t->outcome = FILE_READ_FAILED;
+  }
+  std::fclose(f);
+}
+
+// Writes the line of one named file, whose task has run; a failure ends the
+// run through die, after what the single pass writes before it. The
+// workers are stopped first, so that nothing runs while the process ends;
+// the task's slot goes with them.
+void finish_file(sum_jobs *jobs, const file_task *t) {
+  const sum_options *o = t->o;
+  const char *name = t->name;
+  const int error = t->error;
+  if (t->outcome == FILE_OPEN_FAILED) {
+    sum_jobs_clear(jobs);
+    errno = error;
+    report_open_failure(name);
+    tool_exit(1);
+  }
+  if (o->layout == DIGEST_OWN) std::printf("%s: ", name);
+  if (t->outcome == FILE_READ_FAILED) {
+    sum_jobs_clear(jobs);
+    errno = error;
+    report_read_failure(name);
+    tool_exit(1);
+  }
+  if (o->layout == DIGEST_OWN)
+    put_digest(o->alg, o->length, o->raw, t->digest);
+  else
+    write_list_line(o->layout, o->alg, o->length, t->digest, name);
+}
+
 // Writes the digest of each named file, in order, or of standard input when
-// none is named. A failure ends the run through die.
+// none is named. A failure ends the run through die. With workers the
+// files are hashed by them, up to that many at once, and their lines
+// written in order as each one's turn comes.
 void digest_files(const sum_options *o, int nfiles, char *const *files) {
   const bool listed = o->layout != DIGEST_OWN;
   if (nfiles == 0) {
@@ -321,26 +430,26 @@ void digest_files(const sum_options *o, int nfiles, char *const *files) {
     }
     return;
   }
+  // No more workers than files; without workers a ring of one task, each
+  // file written before the next is opened.
+  const unsigned workers = o->workers < unsigned(nfiles) ? o->workers : unsigned(nfiles);
+  sum_jobs jobs;
+  sum_jobs_init(&jobs, workers, workers ? FILES_PER_WORKER * workers : 1, sizeof(file_task),
+                hash_named_file);
   for (int i = 0; i < nfiles; i++) {
-    const char *name = files[i];
-    FILE *f = std::fopen(name, "rb");
-    if (!f) {
-      report_open_failure(name);
-      tool_exit(1);
+    file_task *t = static_cast<file_task *>(sum_jobs_next(&jobs));
+    t->o = o;
+    t->name = files[i];
+    sum_jobs_submit(&jobs, SUM_JOB_WORKER);
+    // The oldest file is written once the ring is full, and every one after
+    // the last has been given.
+    const bool last = i + 1 == nfiles;
+    while (!sum_jobs_empty(&jobs) && (last || sum_jobs_full(&jobs))) {
+      finish_file(&jobs, static_cast<file_task *>(sum_jobs_oldest(&jobs)));
+      sum_jobs_pop(&jobs);
     }
-    int done;
-    if (listed) {
-      done = list_file(o, name, f);
-    } else {
-      std::printf("%s: ", name);
-      done = digest_file(o->alg, o->length, o->raw, f);
-    }
-    if (!done) {
-      report_read_failure(name);
-      tool_exit(1);
-    }
-    std::fclose(f);
   }
+  sum_jobs_clear(&jobs);
 }
 
 // Hashes the inputs, or checks the lists, then flushes standard output. The
@@ -358,7 +467,7 @@ int run(const sum_options *o, int nfiles, char *const *files) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int orvik_sum_main(int argc, char **argv) {
   sum_options o;
   parse_options(&o, argc, argv);
   return run(&o, argc - optind, argv + optind);

@@ -14,9 +14,13 @@ const orvik_hash *find_algorithm(const char *name) {
   return nullptr;
 }
 
-int hash_file(const orvik_hash *hash, void *ctx, FILE *f) {
+int hash_file(const orvik_hash *hash, void *ctx, FILE *f, const std::atomic<bool> *stop) {
   uint8_t buffer[HASH_FILE_BLOCK];
   for (;;) {
+    if (stop && stop->load(std::memory_order_relaxed)) {
+      errno = ECANCELED;
+      return 0;
+    }
     size_t res = std::fread(buffer, 1, sizeof buffer, f);
     if (std::ferror(f)) return 0;
     hash->update(ctx, uint32_t(res), buffer);
@@ -24,10 +28,14 @@ int hash_file(const orvik_hash *hash, void *ctx, FILE *f) {
   }
 }
 
-int compute_digest(const orvik_hash *alg, unsigned length, FILE *f, uint8_t *dst) {
+int compute_digest(const orvik_hash *alg, unsigned length, FILE *f, uint8_t *dst,
+                   const std::atomic<bool> *stop) {
   void *ctx = xalloc(alg->context_size);
-  alg->init(ctx);
-  int ok = hash_file(alg, ctx, f);
+  if (alg->init_length && length != alg->digest_size)
+    alg->init_length(ctx, length);
+  else
+    alg->init(ctx);
+  int ok = hash_file(alg, ctx, f, stop);
   int saved = errno;
   if (ok) alg->digest(ctx, length, dst);
   std::free(ctx);

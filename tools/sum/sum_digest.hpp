@@ -5,6 +5,7 @@
 #ifndef TOOLS_SUM_DIGEST_HPP
 #define TOOLS_SUM_DIGEST_HPP
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 
@@ -18,13 +19,17 @@ const orvik_hash *find_algorithm(const char *name);
 
 // Feeds the whole stream into the initialised context. Returns 1 at the
 // end of the stream, 0 on a read error (the bytes of the failing read are
-// not hashed, and errno tells the error).
-int hash_file(const orvik_hash *hash, void *ctx, FILE *f);
+// not hashed, and errno tells the error). With stop, it also returns 0,
+// errno ECANCELED, once stop is set, between two blocks.
+int hash_file(const orvik_hash *hash, void *ctx, FILE *f, const std::atomic<bool> *stop = nullptr);
 
-// Hashes the stream and stores the first `length` bytes of its digest at
-// dst. Returns 1, or 0 when reading failed; errno is then that of the failed
-// read.
-int compute_digest(const orvik_hash *alg, unsigned length, FILE *f, uint8_t *dst);
+// Hashes the stream and stores its digest of `length` bytes at dst: the
+// algorithm's own digest of that length where each length has one
+// (init_length), else the first `length` bytes of the whole digest.
+// Returns 1, or 0 when reading failed (or stop was set, as for hash_file);
+// errno is then that of the failed read.
+int compute_digest(const orvik_hash *alg, unsigned length, FILE *f, uint8_t *dst,
+                   const std::atomic<bool> *stop = nullptr);
 
 // The reports on an input that fails, with errno still that of the failure;
 // name is null for standard input, which is never opened.
