@@ -4,6 +4,7 @@
 // Files are made in a fresh directory that is the current one during the
 // test, so names like "-" and "abc" are plain relative paths.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,7 +59,10 @@ const std::string usage =
     "  --strict            With -c, accepted: every bad line fails the check.\n"
     "  -w, --warn          With -c, accepted: every bad line is reported.\n"
     "  --tag               Write TAG (NAME) = HEX lines.\n"
-    "  --untagged          Write HEX  NAME lines.\n";
+    "  --untagged          Write HEX  NAME lines.\n"
+    "  -j, --jobs=N        Hash N files at once; 0: one per processor.\n"
+    "With -c a FILE - is standard input, and so is a listed name - of a tagged\n"
+    "or untagged line in a list read from a file; elsewhere - is a file name.\n";
 const std::string version = "orvik-sum (orvik " ORVIK_VERSION ")\n";
 const std::string list =
     "      name digestsize (internal block size), in units of octets\n"
@@ -403,8 +407,11 @@ TEST_F(OrvikSum, CheckLists) {
       {.args = {"-c", "--status", "raw.sums"}, .err = no_lines("raw.sums"), .status = 1},
       {.args = {"-c", "empty"}, .err = no_lines("empty"), .status = 1},
       {.args = {"-c"}, .err = no_lines("standard input"), .status = 1},
-      // "-" is a file of that name, holding "abc", not standard input.
-      {.args = {"-c", "-"}, .input = all, .err = malformed("-", 1) + no_lines("-"), .status = 1},
+      // "-" is standard input, as many times as it is named; an own-layout
+      // line naming "-" names the file "-", for which it was written.
+      {.args = {"-c", "-"}, .input = all, .out = all_ok},
+      {.args = {"-c", "-", "-"}, .input = all, .out = all_ok,
+       .err = no_lines("standard input"), .status = 1},
       {.args = {"-c", "--status", "nonesuch"},
        .err = "Cannot open `nonesuch': No such file or directory\n",
        .status = 1},
@@ -525,6 +532,7 @@ std::string shell_command(const std::string &program, const std::vector<std::str
 struct list_case {
   std::string list;
   std::vector<std::string> args{};  // after -c, before the list's name
+  std::string input{};              // standard input
   std::string out{};
   std::string err{};
   int status = 0;
@@ -614,7 +622,10 @@ TEST_F(OrvikSum, CheckOtherLayouts) {
       {.list = "\\" + s + "  a\\tb\n\\" + s + "  ab\\\n\\SHA256 (a\\b) = " + s + "\n" + s + "  abc\n",
        .out = "abc: OK\n", .err = improper(1) + improper(2) + improper(3) + improper_count(3),
        .status = 1},
-      {.list = s + "  -\n", .out = "-: OK\n"},
+      // A name "-" in a list from a file is standard input.
+      {.list = s + "  -\n", .input = "abc", .out = "-: OK\n", .oracle = "sha256sum"},
+      {.list = "SHA256 (-) = " + s + "\n" + s + "  -\n", .input = "abc",
+       .out = "-: OK\n-: FAILED\n", .err = one_mismatch, .status = 1, .oracle = "sha256sum"},
       // Lines the own layout reads first: one valid in two layouts, one
       // that starts with "#", one with a CR LF line end.
       {.list = both + ": 90 md5\n", .out = both + ": OK\n"},
@@ -632,12 +643,13 @@ TEST_F(OrvikSum, CheckOtherLayouts) {
     tool_call call;
     call.program = "orvik-sum";
     call.args = args;
+    call.input = c.input;
     tool_result r = run_tool(call);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, c.status);
     if (c.oracle && installed(c.oracle)) {
-      std::string command = std::string(c.oracle) + " -c --strict";
+      std::string command = "printf %s " + quoted(c.input) + " | " + c.oracle + " -c --strict";
       for (const std::string &a : c.args) command += " " + quoted(a);
       shell_result o = run_shell(command + " list 2>/dev/null");
       EXPECT_EQ(o.out, c.out) << c.oracle;
@@ -687,6 +699,8 @@ TEST_F(OrvikSum, WrittenLists) {
       tool_call call;
       call.program = "orvik-sum";
       call.args = {"-c", "list"};
+      // The name "-" is standard input, given what the file "-" holds.
+      call.input = "abc";
       tool_result r = run_tool(call);
       EXPECT_EQ(r.out, verdicts);
       EXPECT_EQ(r.err, "");
@@ -780,6 +794,141 @@ TEST_F(OrvikSum, CheckLongLines) {
   if (timed) {
     EXPECT_LT(std::atol(read_file_bytes("peak").c_str()), 4096) << "peak memory in KiB";
   }
+}
+
+// Standard input as a list, and as a file a list names.
+TEST_F(OrvikSum, CheckStandardInput) {
+  const std::string s = sha256_hex;
+  write("list", s + "  abc\n" + s + "  -\n");
+  write("own", sums({"-a", "md5", "-"}));
+  run_cases({
+      // As sha256sum abc | orvik-sum -c - is typed.
+      {.args = {"-c", "-"}, .input = s + "  abc\n", .out = "abc: OK\n"},
+      {.args = {"--check", "--", "-", "list"}, .input = s + "  abc\n",
+       .out = "abc: OK\nabc: OK\n-: FAILED\n", .err = one_mismatch, .status = 1},
+      // A list on standard input can't name standard input.
+      {.args = {"-c"}, .input = s + "  -\n" + s + "  abc\n", .out = "abc: OK\n",
+       .err = malformed("standard input", 1) + improper_count(1), .status = 1},
+      {.args = {"-c", "-"}, .input = "SHA256 (-) = " + s + "\n",
+       .err = malformed("standard input", 1) + no_lines("standard input"), .status = 1},
+      // The list's own "-" line is read from standard input, the own
+      // layout's from the file "-".
+      {.args = {"-c", "list"}, .input = "abc", .out = "abc: OK\n-: OK\n"},
+      {.args = {"-c", "own"}, .input = "not abc", .out = "-: OK\n"},
+      {.args = {"-c", "list"}, .out = "abc: OK\n-: FAILED open or read\n",
+       .err = "Reading standard input failed: Is a directory\n" + one_unreadable, .status = 1,
+       .stdin_path = "/"},
+      // Outside -c a "-" is a file name, with or without jobs.
+      {.args = {"-a", "md5", "-j", "2", "-", "abc"}, .input = "not read",
+       .out = "-: " + md5_abc + "abc: " + md5_abc},
+  });
+}
+
+// -j: the same bytes on standard output and standard error, and the same
+// status, as one job, for every run of the table: many small files, large
+// ones, files that can't be opened or read, hashed and checked.
+TEST_F(OrvikSum, JobsWriteAsOneJob) {
+  std::vector<std::string> small, large;
+  std::string contents;
+  for (int i = 0; i < 120; i++) {
+    contents += char('a' + i % 26) + std::to_string(i * 37);
+    const std::string name = "small " + std::to_string(i);
+    write(name, contents.substr(0, size_t(i) * 53 % 5000));
+    small.push_back(name);
+  }
+  // Large files take far longer than the small ones after them.
+  for (int i = 0; i < 3; i++) {
+    const std::string name = "large" + std::to_string(i);
+    write(name, std::string((size_t(5) << 20) + size_t(i), char('x' + i)));
+    large.push_back(name);
+  }
+  ASSERT_EQ(mkdir("dir", 0755), 0);
+  written_.push_back("dir");  // removed after the files
+
+  auto with = [](std::vector<std::string> args, const std::vector<std::string> &names) {
+    args.insert(args.end(), names.begin(), names.end());
+    return args;
+  };
+  std::vector<std::string> mixed = large;
+  mixed.insert(mixed.begin() + 1, small.begin(), small.begin() + 40);
+  std::vector<std::string> missing = mixed;
+  missing.insert(missing.begin() + 30, "missing");
+  std::vector<std::string> directory = mixed;
+  directory.insert(directory.begin() + 20, "dir");
+
+  // Lists of every kind of line, with files that changed, went away or
+  // are directories, and lines improperly formatted among them.
+  write("all.sums", sums(with({"-a", "sha256", "--untagged"}, small)) +
+                        sums(with({"-a", "sha1", "--tag"}, large)) + sums(with({"-a", "md5"}, small)));
+  std::string faulty = sums(with({"-a", "sha256", "--untagged"}, mixed));
+  faulty.insert(faulty.find('\n', 500) + 1, "garbage\n" + sha256_hex + "  missing\n" + sha256_hex +
+                                                "  dir\n" + sha256_hex + "  small 3\n");
+  faulty += sha1_hex + "  gone\nMD5 (large1) = " + md5_hex + "\n";
+  write("faulty.sums", faulty);
+
+  const std::vector<std::vector<std::string>> runs = {
+      with({"-a", "sha256"}, small),
+      with({"-a", "md5", "-l", "5"}, mixed),
+      with({"-a", "sha512", "--raw"}, mixed),
+      with({"-a", "sha1", "--tag"}, mixed),
+      with({"-a", "sha224", "--untagged"}, large),
+      with({"-a", "sha256"}, missing),
+      with({"-a", "sha384", "--tag"}, directory),
+      with({"-a", "md5"}, {"missing", "abc"}),
+      {"-c", "all.sums"},
+      {"-c", "--quiet", "faulty.sums", "all.sums", "nonesuch", "faulty.sums"},
+      {"-c", "--ignore-missing", "faulty.sums"},
+      {"-c", "--status", "faulty.sums"},
+      {"-c", "-a", "sha256", "faulty.sums", "all.sums"},
+  };
+  for (const std::vector<std::string> &args : runs) {
+    std::string shown;
+    for (const auto &a : args) shown += " '" + a + "'";
+    SCOPED_TRACE(shown.substr(0, 300));
+    tool_call one;
+    one.program = "orvik-sum";
+    one.args = args;
+    one.args.insert(one.args.begin(), "-j1");
+    const tool_result expected = run_tool(one);
+    for (const char *jobs : {"2", "3", "8", "0"}) {
+      SCOPED_TRACE(std::string("-j ") + jobs);
+      tool_call call = one;
+      call.args[0] = std::string("--jobs=") + jobs;
+      tool_result r = run_tool(call);
+      EXPECT_TRUE(r.out == expected.out) << r.out.size() << " bytes against " << expected.out.size();
+      EXPECT_EQ(r.err, expected.err);
+      EXPECT_EQ(r.status, expected.status);
+    }
+  }
+
+  // The arguments -j takes.
+  const std::string bad = "orvik-sum: Invalid number of jobs: `";
+  run_cases({
+      {.args = {"-a", "md5", "-j", "1", "abc"}, .out = "abc: " + md5_abc},
+      {.args = {"-a", "md5", "-j", "1024", "abc"}, .out = "abc: " + md5_abc},
+      {.args = {"-a", "md5", "-j", "1025", "abc"}, .err = bad + "1025' (0 to 1024)\n", .status = 1},
+      {.args = {"-a", "md5", "-j", "-1"}, .err = bad + "-1' (0 to 1024)\n", .status = 1},
+      {.args = {"-a", "md5", "-j", "2x"}, .err = bad + "2x' (0 to 1024)\n", .status = 1},
+      {.args = {"-a", "md5", "--jobs="}, .err = bad + "' (0 to 1024)\n", .status = 1},
+      {.args = {"-a", "md5", "-j", "99999999999999999999"},
+       .err = bad + "99999999999999999999' (0 to 1024)\n", .status = 1},
+      {.args = {"-a", "md5", "-j"}, .err = "%P: option requires an argument -- 'j'\n", .status = 1},
+  });
+}
+
+// A long list runs in bounded memory with jobs: its lines are read as they
+// are checked, never held whole, and the results waiting are few.
+TEST_F(OrvikSum, JobsCheckLongListsInBoundedMemory) {
+  if (tool_wrapped() || sanitized || access("/usr/bin/time", X_OK) != 0) return;
+  written_.push_back("peak");
+  // 150,000 lines, 10 MB.
+  const std::string pipeline =
+      "yes " + quoted(sha256_hex + "  abc") + " 2>/dev/null | head -n 150000 | /usr/bin/time -f %M -o peak " +
+      shell_command("orvik-sum", {"-c", "--quiet", "-j", "4"});
+  shell_result r = run_shell(pipeline);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_LT(std::atol(read_file_bytes("peak").c_str()), 4096) << "peak memory in KiB";
 }
 
 }  // namespace
