@@ -257,9 +257,56 @@ TEST(TrevexHash, Fingerprints) {
       {"algorithm as a separate word", {"--hash", "sha1"}, "(a b)", "",
        "trevex: Command line takes no arguments, only options.\n", 1},
       {"names are case-sensitive", {"--hash=SHA1"}, "(a b)", "", "trevex: Unknown hash algorithm `SHA1'\n", 1},
-      {"unknown algorithm", {"--hash=sha512"}, "", "", "trevex: Unknown hash algorithm `sha512'\n", 1},
+      {"unknown algorithm", {"--hash=sha513"}, "", "", "trevex: Unknown hash algorithm `sha513'\n", 1},
   };
   for (const Case &c : cases) check(c);
+}
+
+// Every algorithm orvik-sum lists, each at its whole digest, is offered for
+// --hash, named in the help text, and gives orvik-sum's digest of the
+// expression's canonical form.
+TEST(TrevexHash, EveryAlgorithmOfTheLibrary) {
+  tool_call list;
+  list.program = "orvik-sum";
+  list.args = {"--list"};
+  const tool_result listed = run_tool(list);
+  ASSERT_EQ(listed.status, 0);
+  std::vector<std::string> names;
+  for (size_t at = listed.out.find('\n') + 1; at < listed.out.size(); at = listed.out.find('\n', at) + 1) {
+    const size_t start = listed.out.find_first_not_of(' ', at);
+    names.push_back(listed.out.substr(start, listed.out.find(' ', start) - start));
+  }
+  ASSERT_GE(names.size(), 6u);
+  const tool_result help = trevex({"--help"});
+  std::string offered;  // the names of the help text, one line
+  for (size_t at = help.out.find("algorithms:\n") + 12; help.out.compare(at, 28, std::string(28, ' ')) == 0;
+       at = help.out.find('\n', at) + 1)
+    offered += (offered.empty() ? "" : " ") + help.out.substr(at + 28, help.out.find('\n', at) - at - 28);
+  std::string expected_offered = "md5, sha1, sha256";
+  for (const std::string &name : names)
+    if (name != "md5" && name != "sha1" && name != "sha256") expected_offered += ", " + name;
+  EXPECT_EQ(offered, expected_offered + " (default is sha1).");
+
+  const std::string input = "(3:abc [text/plain]\"a b\" (#00ff# |YWJj|) ; c\n x)\n(y)";
+  const std::string canonical = trevex({"-s", "canonical"}, input).out;
+  for (const std::string &name : names) {
+    SCOPED_TRACE(name);
+    tool_call sum;
+    sum.program = "orvik-sum";
+    sum.args = {"-a", name, "--untagged"};
+    std::string expected;
+    for (const std::string &item : {canonical.substr(0, canonical.find(")(") + 1),
+                                    canonical.substr(canonical.find(")(") + 1)}) {
+      sum.input = item;
+      const tool_result digest = run_tool(sum);
+      ASSERT_EQ(digest.status, 0);
+      expected += digest.out.substr(0, digest.out.find(' ')) + "\n";
+    }
+    const tool_result r = trevex({"-w", "0", "--hash=" + name}, input);
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+  }
 }
 
 TEST(TrevexHash, SameExpressionInEverySyntax) {
@@ -364,7 +411,8 @@ TEST(TrevexOptions, Help) {
       "\n"
       "       --hash[=ALGORITHM]   Outputs only the hash of the expression.\n"
       "                            Available hash algorithms:\n"
-      "                            md5, sha1, sha256 (default is sha1).\n"
+      "                            md5, sha1, sha256, sha224, sha384,\n"
+      "                            sha512 (default is sha1).\n"
       "   -s, --syntax=SYNTAX      The syntax used for the output. Available\n"
       "                            variants: advanced, hex, transport, canonical\n"
       "       --once               Process only the first s-expression.\n"

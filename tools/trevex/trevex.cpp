@@ -7,6 +7,7 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstdint>
@@ -30,8 +31,23 @@
 #define ORVIK_BUG_ADDRESS "bugs@orvik.invalid"
 #endif
 
-// The algorithms offered for --hash, in the order the help text lists them.
-static const orvik_hash *const hashes[] = {&orvik_md5, &orvik_sha1, &orvik_sha256, nullptr};
+// The algorithms offered for --hash, in the order the help text lists them
+// and the names are matched: these three first, then every other algorithm
+// of the library's list, in its order.
+static const orvik_hash *const first_hashes[] = {&orvik_md5, &orvik_sha1, &orvik_sha256};
+
+static bool is_first_hash(const orvik_hash *h) {
+  return std::find(std::begin(first_hashes), std::end(first_hashes), h) != std::end(first_hashes);
+}
+
+// The offered algorithm of index i, or null past the last.
+static const orvik_hash *offered_hash(size_t i) {
+  const size_t first = std::size(first_hashes);
+  if (i < first) return first_hashes[i];
+  for (const orvik_hash *const *l = orvik_hashes; *l; l++)
+    if (!is_first_hash(*l) && i-- == first) return *l;
+  return nullptr;
+}
 
 enum {
   OPT_ONCE = 300,
@@ -74,11 +90,26 @@ static void print_help() {
       "sexp on stdout, possibly with a different syntax.\n"
       "\n"
       "       --hash[=ALGORITHM]   Outputs only the hash of the expression.\n"
-      "                            Available hash algorithms:\n"
-      "                            ");
-  for (unsigned i = 0; hashes[i]; i++) std::printf("%s%s", i ? ", " : "", hashes[i]->name);
+      "                            Available hash algorithms:\n");
+  // The names, wrapped so that no line is wider than 79 columns, each line
+  // indented as the first.
+  const int indent = 28, widest = 79;
+  const char tail[] = " (default is sha1).";
+  int column = std::printf("%*s", indent, "");
+  for (size_t i = 0; const orvik_hash *h = offered_hash(i); i++) {
+    const orvik_hash *next = offered_hash(i + 1);
+    const int after = next ? 1 : int(sizeof tail - 1);  // the comma, or the tail
+    const int width = int(std::strlen(h->name)) + after;
+    if (column > indent && column + 1 + width > widest) {
+      std::printf("\n");
+      column = std::printf("%*s", indent, "");
+    } else if (column > indent) {
+      column += std::printf(" ");
+    }
+    column += std::printf("%s%s", h->name, next ? "," : tail);
+  }
   std::printf(
-      " (default is sha1).\n"
+      "\n"
       "   -s, --syntax=SYNTAX      The syntax used for the output. Available\n"
       "                            variants: advanced, hex, transport, canonical\n"
       "       --once               Process only the first s-expression.\n"
@@ -145,10 +176,11 @@ static void parse_options(conv_options *o, int argc, char **argv) {
         if (!optarg) {
           o->hash = &orvik_sha1;
         } else {
-          const orvik_hash *const *h = hashes;
-          while (*h && !match_argument(optarg, (*h)->name)) h++;
-          if (!*h) die("trevex: Unknown hash algorithm `%s'\n", optarg);
-          o->hash = *h;
+          const orvik_hash *h;
+          for (size_t i = 0; (h = offered_hash(i)) && !match_argument(optarg, h->name); i++) {
+          }
+          if (!h) die("trevex: Unknown hash algorithm `%s'\n", optarg);
+          o->hash = h;
         }
         break;
       case OPT_LOCK:
