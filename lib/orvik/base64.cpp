@@ -347,13 +347,11 @@ template <bool LongRuns>
 // one-character path, so passing it over here gives the same result.
 [[gnu::always_inline]] inline bool gather_split_group(const uint8_t *src, uint32_t length, uint32_t *i,
                                                       uint32_t *group) {
-  uint32_t p = *i, first = length;
   uint32_t bits = 0;
   unsigned got = 0;
-  for (; p < length; p++) {
+  for (uint32_t p = *i; p < length; p++) {
     const uint8_t v = decode_table[src[p]];
     if (v < 64) {
-      if (first == length) first = p;
       bits = bits << 6 | v;
       if (++got == 4) {
         *group = bits;
@@ -364,7 +362,10 @@ template <bool LongRuns>
       break;
     }
   }
-  *i = first < p ? first : p;
+  // The white space before the first character that is not white space,
+  // walked again only here, so that a gather that succeeds (a wrapped
+  // text's every line break) keeps no count of where it was.
+  while (*i < length && decode_table[src[*i]] == CLASS_SPACE) ++*i;
   return false;
 }
 
