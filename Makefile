@@ -9,6 +9,7 @@ endif
 
 BUILD := build
 ASAN_BUILD := build-asan
+TSAN_BUILD := build-tsan
 FUZZ_BUILD := build-fuzz
 BENCH_BUILD := build-bench
 PORTABLE_BUILD := build-portable
@@ -21,7 +22,7 @@ BASELINE ?=
 # build directory $(1) has no tests.
 require_tests = @if [ -f $(1)/tests-skipped ]; then cat $(1)/tests-skipped >&2; exit 1; fi
 
-.PHONY: all configure build programs demo check install uninstall dist distcheck asan-check valgrind-check portable-check cross-check bench fuzz fuzz-smoke clean
+.PHONY: all configure build programs demo check install uninstall dist distcheck asan-check tsan-check valgrind-check portable-check cross-check bench fuzz fuzz-smoke clean
 
 all: build
 
@@ -66,6 +67,19 @@ asan-check:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# orvik-sum's jobs under the thread sanitizer: the program and its
+# command-line tests alone, and of those the ones that run it with -j, where
+# a data race or a lock taken in the wrong order ends the program with a
+# report on standard error and status 66.
+TSAN_TESTS := OrvikSum\.(JobsWriteAsOneJob|CheckStandardInput)
+tsan-check:
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVIK_TSAN=ON $(CMAKE_FLAGS)
+	$(call require_tests,$(TSAN_BUILD))
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target orvik-sum cli_orvik_sum_test
+	TSAN_OPTIONS=halt_on_error=1:exitcode=66 \
+	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
 # The programs as every C library other than glibc gets them: no look into
 # the stream's buffer, only the standard I/O library's public calls.

@@ -6,7 +6,7 @@
 # relocations instead of about 1,800, as fast as a C program, which counts
 # for scripts that start a tool once per file or per key. The sanitizer
 # runtimes want the shared C++ runtime, so those builds keep it.
-if(ORVIK_STATIC_RUNTIME AND NOT ORVIK_SANITIZE AND NOT ORVIK_FUZZ)
+if(ORVIK_STATIC_RUNTIME AND NOT ORVIK_SANITIZE AND NOT ORVIK_TSAN AND NOT ORVIK_FUZZ)
   foreach(program ${ORVIK_PROGRAMS})
     target_link_options(${program} PRIVATE -static-libstdc++ -static-libgcc)
   endforeach()

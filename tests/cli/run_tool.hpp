@@ -35,13 +35,13 @@ tool_result run_tool(const tool_call &call);
 bool tool_wrapped();
 
 // Whether these tests, and so the programs they run, are built with the
-// address sanitizer: its allocator and shadow memory make a peak memory
-// meaningless, and such a program can't start under a small address-space
-// limit.
-#if defined(__SANITIZE_ADDRESS__)
+// address or the thread sanitizer: its allocator and shadow memory make a
+// peak memory meaningless, and such a program can't start under a small
+// address-space limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool sanitized = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 constexpr bool sanitized = true;
 #else
 constexpr bool sanitized = false;
