@@ -28,6 +28,10 @@
 # and orvik-sum against openssl dgst on the binary string, orvik-sum -c
 # against sha256sum -c on a list of TOOLS_BENCH_FILES (10000) small files,
 # orvik-rivulex against /dev/urandom on TOOLS_BENCH_RANDOM_MIB (1024) MiB.
+# orvik-sum's jobs: -c -j TOOLS_BENCH_JOBS (8) on that list against
+# sha256sum -c, and -a sha256 -j TOOLS_BENCH_JOBS on as many copies of the
+# binary string against -j 1 (a baseline without -j runs both rows without
+# it). Run them with BENCH_PIN naming at least as many processors.
 #
 # BENCH_ONLY=PROGRAM (trevex, orvik-sum or orvik-rivulex) keeps only the
 # rows of that program and makes only the inputs they read.
@@ -132,6 +136,16 @@ if wanted orvik-sum; then
     >"$tmp/many.sums"
   find "$tmp/many" -type f | sort | xargs "$bin/orvik-sum" -a sha256 >"$tmp/many.own"
 fi
+jobs=${TOOLS_BENCH_JOBS:-8}
+big=
+if wanted orvik-sum; then
+  i=0
+  while [ "$i" -lt "$jobs" ]; do
+    i=$((i + 1))
+    cp "$tmp/binary" "$tmp/big$i"
+    big="$big '$tmp/big$i'"
+  done
+fi
 for f in "$tmp"/*; do [ -f "$f" ] && cat "$f" >/dev/null; done
 # The inputs just made are written back to the disk before the first row,
 # rather than while it runs.
@@ -161,7 +175,8 @@ row() {
   name=$1 in=$2 args=$3 peer_name=$4 peer=$5 peer_in=${6:-$2} base_args=${7:-$3}
   program=${name%% *}
   wanted "$program" || return 0
-  have "${peer_name%% *}" || peer=true
+  # A peer of our own (another run of the program) is found in the build.
+  have "${peer_name%% *}" || [ -x "$bin/${peer_name%% *}" ] || peer=true
   times=$(alternate "'$bin/$program' $args" "$peer" ${base:+"'$base/$program' $base_args"})
   # shellcheck disable=SC2086
   set -- $times
@@ -220,6 +235,12 @@ if wanted orvik-sum; then
   row "orvik-sum -c ($files files of 1-4 KiB)" "$many_bytes" "-c '$tmp/many.sums' >/dev/null" \
     "sha256sum -c" "sha256sum -c '$tmp/many.sums' >/dev/null" "$many_bytes" \
     "-c '$tmp/many.own' >/dev/null"
+  row "orvik-sum -c -j $jobs ($files files)" "$many_bytes" "-c -j $jobs '$tmp/many.sums' >/dev/null" \
+    "sha256sum -c" "sha256sum -c '$tmp/many.sums' >/dev/null" "$many_bytes" \
+    "-c '$tmp/many.own' >/dev/null"
+  row "orvik-sum -a sha256 -j $jobs ($jobs x $mib MiB)" "$((jobs * bytes))" "-a sha256 -j $jobs $big >/dev/null" \
+    "orvik-sum -j 1" "'$bin/orvik-sum' -a sha256 -j 1 $big >/dev/null" "$((jobs * bytes))" \
+    "-a sha256 $big >/dev/null"
 fi
 row "orvik-rivulex into a pipe" "$random_bytes" \
   "1 | head -c $random_bytes >/dev/null" \
