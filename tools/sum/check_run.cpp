@@ -25,12 +25,14 @@ constexpr unsigned TASKS_PER_WORKER = 8;
 // Returns 0 at the end of the list or on a read error (ferror tells which);
 // a last line without a line feed is still a line. A line longer than
 // LIST_LINE_MAX is read to its end but not kept, and *overlong is set.
+// Only the run's own thread reads a list, so the stream's lock, which the
+// library takes for every getc once there are workers, is left alone.
 int read_list_line(char *line, FILE *f, size_t *size, bool *overlong) {
   size_t n = 0;
   bool any = false;
   *overlong = false;
   int c;
-  while ((c = std::getc(f)) != EOF && c != '\n') {
+  while ((c = getc_unlocked(f)) != EOF && c != '\n') {
     any = true;
     if (n < LIST_LINE_MAX)
       line[n++] = char(c);

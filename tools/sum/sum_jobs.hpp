@@ -15,15 +15,16 @@
 //
 // Only the caller's thread calls these functions; a worker touches only
 // the task it runs, which the caller leaves alone from submission until it
-// has taken it back.
+// has taken it back. A task of a small file takes a few microseconds, as
+// long as putting a thread to sleep and waking it: so a thread that finds
+// nothing to do looks again for a while before it sleeps, and a thread
+// that finds a sleeper to wake is rare while the work flows.
 #ifndef TOOLS_SUM_JOBS_HPP
 #define TOOLS_SUM_JOBS_HPP
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 
 // Runs one task. stop is set when the caller gives up the tasks that are
@@ -39,25 +40,23 @@ enum sum_job_place {
 
 struct sum_jobs {
   sum_job_func *work;
-  unsigned window;           // slots in the ring
-  size_t slot_size;          // bytes of one task
-  unsigned char *slots;      // window tasks of slot_size bytes
-  uint8_t *state;            // one sum_job_state per slot
-  uint64_t oldest;           // index of the oldest task not taken back
-  uint64_t submitted;        // tasks submitted
-  uint64_t next_run;         // no task before it is left for a worker
+  unsigned window;              // slots in the ring
+  size_t slot_size;             // bytes of one task
+  unsigned char *slots;         // window tasks of slot_size bytes
+  // Per slot: the task's number (modulo 2^30) and its state, in one word
+  // that a worker changes only if it still holds the task it claimed.
+  std::atomic<uint32_t> *tags;
+  uint64_t oldest;              // the oldest task not taken back
+  std::atomic<uint64_t> submitted;  // tasks submitted
+  std::atomic<uint64_t> claimed;    // tasks a worker has looked at
+  std::atomic<uint32_t> events;     // changes when a worker may find work
+  std::atomic<bool> stop;           // the tasks left are given up
   std::thread *workers;
   unsigned nworkers;
-  std::mutex lock;           // guards state, submitted, next_run, stopping
-  std::condition_variable queued;    // a task for the workers, or stopping
-  std::condition_variable finished;  // a task the caller waits for is done
-  bool caller_waiting;
-  bool stopping;
-  std::atomic<bool> stop;    // tasks left are given up
 };
 
 // Starts up to `workers` threads (0: none) for tasks of slot_size bytes,
-// with a ring of `window` slots (at least 1). Starting fewer threads than
+// with a ring of `window` slots (1 to 2^29). Starting fewer threads than
 // asked for, as the system may allow, only takes longer.
 void sum_jobs_init(sum_jobs *j, unsigned workers, unsigned window, size_t slot_size,
                    sum_job_func *work);
