@@ -70,23 +70,17 @@ struct check_task {
 void hash_listed_file(void *task, const std::atomic<bool> *stop) {
   check_task *t = static_cast<check_task *>(task);
   if (t->malformed) return;
-  FILE *f = t->from_stdin ? stdin : std::fopen(t->name, "rb");
-  if (!f) {
-    t->error = errno;
-    t->outcome = t->ignore_missing && errno == ENOENT ? CHECK_MISSING : CHECK_OPEN_FAILED;
-    return;
-  }
-  // hash_file reads whole blocks, which go straight into its own buffer:
-  // the stream needs none, and taking none saves asking the system for the
-  // file's block size, which is much of the cost of a small file.
-  if (!t->from_stdin) std::setvbuf(f, nullptr, _IONBF, 0);
-  if (compute_digest(t->d.alg, t->d.length, f, t->computed, stop)) {
+  bool opened = true;
+  const bool hashed = t->from_stdin
+                          ? compute_digest(t->d.alg, t->d.length, stdin, t->computed, stop)
+                          : compute_file_digest(t->d.alg, t->d.length, t->name, t->computed, &opened, stop);
+  t->error = errno;
+  if (hashed)
     t->outcome = CHECK_HASHED;
-  } else {
-    t->error = errno;
+  else if (!opened)
+    t->outcome = t->ignore_missing && t->error == ENOENT ? CHECK_MISSING : CHECK_OPEN_FAILED;
+  else
     t->outcome = CHECK_READ_FAILED;
-  }
-  if (!t->from_stdin) std::fclose(f);
 }
 
 // The state of a check: the settings, the line buffer that every list

@@ -373,21 +373,10 @@ struct file_task {
 // thread.
 void hash_named_file(void *task, const std::atomic<bool> *stop) {
   file_task *t = static_cast<file_task *>(task);
-  FILE *f = std::fopen(t->name, "rb");
-  if (!f) {
-    t->error = errno;
-    t->outcome = FILE_OPEN_FAILED;
-    return;
-  }
-  // Whole blocks go straight into hash_file's buffer; see check_run.cpp.
-  std::setvbuf(f, nullptr, _IONBF, 0);
-  if (compute_digest(t->o->alg, t->o->length, f, t->digest, stop)) {
-    t->outcome = FILE_HASHED;
-  } else {
-    t->error = errno;
-    t->outcome = FILE_READ_FAILED;
-  }
-  std::fclose(f);
+  bool opened;
+  const bool hashed = compute_file_digest(t->o->alg, t->o->length, t->name, t->digest, &opened, stop);
+  t->error = errno;
+  t->outcome = hashed ? FILE_HASHED : opened ? FILE_READ_FAILED : FILE_OPEN_FAILED;
 }
 
 // Writes the line of one named file, whose task has run; a failure ends the

@@ -31,6 +31,14 @@ int hash_file(const orvik_hash *hash, void *ctx, FILE *f, const std::atomic<bool
 int compute_digest(const orvik_hash *alg, unsigned length, FILE *f, uint8_t *dst,
                    const std::atomic<bool> *stop = nullptr);
 
+// Opens the named file for reading and hashes it as compute_digest does,
+// through the system's own calls: no stream, whose creation and release
+// pass through a lock that every thread of the process shares. Returns 1,
+// or 0 with errno telling why; *opened tells whether the open succeeded, so
+// that the failure was one of reading.
+int compute_file_digest(const orvik_hash *alg, unsigned length, const char *name, uint8_t *dst,
+                        bool *opened, const std::atomic<bool> *stop = nullptr);
+
 // The reports on an input that fails, with errno still that of the failure;
 // name is null for standard input, which is never opened.
 void report_open_failure(const char *name);
