@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sum/digest_list.hpp"
+#include "sum/sum_digest.hpp"
 
 namespace {
 
@@ -19,6 +20,15 @@ const std::string sha256_abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9c
 const std::string sha512_abc =
     "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
     "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f";
+
+const std::string b2_256_abc = "bddd813c634239723171ef3fee98579b94964e3bb1cb3e427262c8c068d52319";
+
+// The library's algorithm of that name.
+const orvik_hash *alg(const char *name) {
+  const orvik_hash *h = find_algorithm(name);
+  EXPECT_NE(h, nullptr) << name;
+  return h;
+}
 
 std::string upper(std::string s) {
   for (char &c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -122,6 +132,55 @@ std::vector<line_case> cases() {
       {"SHA3 (abc) = " + sha256_abc, nullptr, MALFORMED},
       {"\\SHA256 (a\\b) = " + sha256_abc, nullptr, MALFORMED},
 
+      // The tags of the newer algorithms: BLAKE2 of any length in bits,
+      // SHAKE of the digits' length, the others whole.
+      {"BLAKE2b-256 (abc) = " + b2_256_abc, nullptr, VALID, DIGEST_TAGGED, alg("blake2b"), "abc",
+       b2_256_abc},
+      {"BLAKE2b-512 (abc) = " + b2_256_abc + b2_256_abc, nullptr, VALID, DIGEST_TAGGED,
+       alg("blake2b"), "abc", b2_256_abc + b2_256_abc},
+      {"BLAKE2b (a) = (b) = " + b2_256_abc + b2_256_abc, nullptr, VALID, DIGEST_TAGGED,
+       alg("blake2b"), "a) = (b", b2_256_abc + b2_256_abc},
+      {"BLAKE2s-8 (abc) = 0A", nullptr, VALID, DIGEST_TAGGED, alg("blake2s"), "abc", "0a"},
+      {"BLAKE2s (abc) = " + b2_256_abc, nullptr, VALID, DIGEST_TAGGED, alg("blake2s"), "abc",
+       b2_256_abc},
+      {"BLAKE2b-256 (abc) = " + b2_256_abc, alg("blake2s"), MALFORMED},
+      {"BLAKE2b (abc) = " + b2_256_abc, nullptr, MALFORMED},
+      {"BLAKE2b-256 (abc) = " + b2_256_abc + "00", nullptr, MALFORMED},
+      {"BLAKE2b-12 (abc) = 123", nullptr, MALFORMED},
+      {"BLAKE2b-0256 (abc) = " + b2_256_abc, nullptr, MALFORMED},
+      {"BLAKE2b-1024 (abc) = " + b2_256_abc, nullptr, MALFORMED},
+      {"BLAKE2s-264 (abc) = " + b2_256_abc + "00", nullptr, MALFORMED},
+      {"BLAKE2b- (abc) = " + b2_256_abc, nullptr, MALFORMED},
+      {"BLAKE2B-256 (abc) = " + b2_256_abc, nullptr, MALFORMED},
+      {"SHA3-256 (abc) = " + b2_256_abc, nullptr, VALID, DIGEST_TAGGED, alg("sha3-256"), "abc",
+       b2_256_abc},
+      {"SHA3-224 (abc) = " + b2_256_abc, nullptr, MALFORMED},
+      {"SHA512/224 (x) = " + b2_256_abc.substr(8), nullptr, VALID, DIGEST_TAGGED,
+       alg("sha512-224"), "x", b2_256_abc.substr(8)},
+      {"SHA512/256 (x) = " + b2_256_abc, nullptr, VALID, DIGEST_TAGGED, alg("sha512-256"), "x",
+       b2_256_abc},
+      {"SHA512/256 (x) = " + b2_256_abc, alg("sha512"), MALFORMED},
+      {"SHAKE128 (ab) = 00ff", nullptr, VALID, DIGEST_TAGGED, alg("shake128"), "ab", "00ff"},
+      {"SHAKE128 (ab) = " + b2_256_abc, nullptr, VALID, DIGEST_TAGGED, alg("shake128"), "ab",
+       b2_256_abc},
+      {"SHAKE128 (ab) = " + b2_256_abc + "00", nullptr, MALFORMED},
+      {"SHAKE256 (ab) = 00f", nullptr, MALFORMED},
+      {"SHAKE256 (ab) = ", nullptr, MALFORMED},
+      // Untagged lines of the newer algorithms, which -a alone names: BLAKE2
+      // and SHAKE take the length of their digits.
+      {b2_256_abc + "  abc", alg("blake2b"), VALID, DIGEST_UNTAGGED, alg("blake2b"), "abc", b2_256_abc},
+      {"00  abc", alg("blake2s"), VALID, DIGEST_UNTAGGED, alg("blake2s"), "abc", "00"},
+      {"000  abc", alg("blake2s"), MALFORMED},
+      {b2_256_abc + "00  abc", alg("blake2s"), MALFORMED},
+      {b2_256_abc.substr(6) + "  abc", alg("shake256"), VALID, DIGEST_UNTAGGED, alg("shake256"),
+       "abc", b2_256_abc.substr(6)},
+      {b2_256_abc + "  abc", alg("sha3-256"), VALID, DIGEST_UNTAGGED, alg("sha3-256"), "abc",
+       b2_256_abc},
+      {b2_256_abc.substr(2) + "  abc", alg("sha3-256"), MALFORMED},
+      // The own layout of a BLAKE2 digest cut with -l.
+      {"abc: bddd813c63423972 blake2b", nullptr, VALID, DIGEST_OWN, alg("blake2b"), "abc",
+       "bddd813c63423972"},
+
       // A zero byte anywhere.
       {"abc: " + md5_groups + std::string(" md5\0", 5), nullptr, MALFORMED},
       {md5_abc + std::string("  a\0b", 5), nullptr, MALFORMED},
@@ -159,6 +218,36 @@ TEST(DigestList, TagsAndLengths) {
     EXPECT_LE(tagged[i]->digest_size, DIGEST_MAX_SIZE);
     for (size_t j = 0; j < i; j++) EXPECT_NE(tagged[i]->digest_size, tagged[j]->digest_size);
   }
+  // The newer algorithms are never chosen by length, and their tags.
+  const struct {
+    const char *name;
+    unsigned length;
+    const char *tag;  // null: none for that length
+  } newer[] = {
+      {"blake2b", 64, "BLAKE2b"},     {"blake2b", 32, "BLAKE2b-256"}, {"blake2b", 1, "BLAKE2b-8"},
+      {"blake2s", 32, "BLAKE2s"},     {"blake2s", 20, "BLAKE2s-160"}, {"sha3-224", 28, "SHA3-224"},
+      {"sha3-512", 64, "SHA3-512"},   {"sha3-512", 32, nullptr},      {"sha512-224", 28, "SHA512/224"},
+      {"sha512-256", 32, "SHA512/256"}, {"shake128", 32, "SHAKE128"},  {"shake256", 64, "SHAKE256"},
+  };
+  for (const auto &n : newer) {
+    SCOPED_TRACE(n.name);
+    const orvik_hash *h = alg(n.name);
+    if (n.tag)
+      EXPECT_STREQ(digest_tag(h, n.length, tag), n.tag);
+    else
+      EXPECT_EQ(digest_tag(h, n.length, tag), nullptr);
+    for (unsigned i = 0; i < DIGEST_BY_LENGTH; i++) EXPECT_NE(digest_by_length_alg(i), h);
+  }
+  EXPECT_TRUE(digest_length_is_own(alg("blake2s")));
+  EXPECT_FALSE(digest_length_is_own(alg("shake128")));
+  char names[256];
+  ASSERT_TRUE(digest_same_length_names(5, names, sizeof names));
+  EXPECT_STREQ(names, "blake2b, sha3-512");
+  ASSERT_TRUE(digest_same_length_names(0, names, sizeof names));
+  EXPECT_STREQ(names, "blake2b, blake2s");
+  ASSERT_TRUE(digest_same_length_names(2, names, sizeof names));
+  EXPECT_STREQ(names, "blake2b, blake2s, sha3-224, sha512-224");
+
   // A hash of no tag has none.
   orvik_hash other = orvik_md5;
   other.name = "nonesuch";

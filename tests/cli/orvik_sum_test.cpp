@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -546,6 +547,11 @@ std::string improper_count(int lines) {
 }
 const std::string one_mismatch = "orvik-sum: WARNING: 1 computed digest did NOT match\n";
 const std::string one_unreadable = "orvik-sum: WARNING: 1 listed file could not be read\n";
+// After the warning on a list whose untagged lines of 64 digits, checked as
+// SHA-256, all failed.
+const std::string checked_as_sha256 =
+    "orvik-sum: untagged lines of 64 digits were checked as SHA-256; name the algorithm with -a "
+    "if the list was written by another (blake2b, blake2s, sha3-256, sha512-256)\n";
 
 TEST_F(OrvikSum, CheckOtherLayouts) {
   for (const char *name : {"a b", " lead", "a\\b", "c\nd", "e\rf", "*s", "c: d", "x) = y", "#x"})
@@ -576,8 +582,8 @@ TEST_F(OrvikSum, CheckOtherLayouts) {
                "  a\\b\n",
        .out = "a\\b: OK\n\\c\\nd: OK\ne\rf: OK\na\\b: OK\n", .oracle = "sha256sum"},
       // Files that changed, went away or can't be read.
-      {.list = s + "  empty\n", .out = "empty: FAILED\n", .err = one_mismatch, .status = 1,
-       .oracle = "sha256sum"},
+      {.list = s + "  empty\n", .out = "empty: FAILED\n", .err = one_mismatch + checked_as_sha256,
+       .status = 1, .oracle = "sha256sum"},
       {.list = s + "  gone\n" + s + "  abc\n", .out = "gone: FAILED open or read\nabc: OK\n",
        .err = "Cannot open `gone': No such file or directory\n" + one_unreadable, .status = 1,
        .oracle = "sha256sum"},
@@ -625,7 +631,8 @@ TEST_F(OrvikSum, CheckOtherLayouts) {
       // A name "-" in a list from a file is standard input.
       {.list = s + "  -\n", .input = "abc", .out = "-: OK\n", .oracle = "sha256sum"},
       {.list = "SHA256 (-) = " + s + "\n" + s + "  -\n", .input = "abc",
-       .out = "-: OK\n-: FAILED\n", .err = one_mismatch, .status = 1, .oracle = "sha256sum"},
+       .out = "-: OK\n-: FAILED\n", .err = one_mismatch + checked_as_sha256, .status = 1,
+       .oracle = "sha256sum"},
       // Lines the own layout reads first: one valid in two layouts, one
       // that starts with "#", one with a CR LF line end.
       {.list = both + ": 90 md5\n", .out = both + ": OK\n"},
@@ -872,6 +879,8 @@ TEST_F(OrvikSum, JobsWriteAsOneJob) {
       with({"-a", "sha512", "--raw"}, mixed),
       with({"-a", "sha1", "--tag"}, mixed),
       with({"-a", "sha224", "--untagged"}, large),
+      with({"-a", "blake2b", "-l", "20", "--tag"}, mixed),
+      with({"-a", "sha3-256"}, directory),
       with({"-a", "sha256"}, missing),
       with({"-a", "sha384", "--tag"}, directory),
       with({"-a", "md5"}, {"missing", "abc"}),
@@ -929,6 +938,267 @@ TEST_F(OrvikSum, JobsCheckLongListsInBoundedMemory) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_LT(std::atol(read_file_bytes("peak").c_str()), 4096) << "peak memory in KiB";
+}
+
+// ---------------------------------------------------------------------------
+// The algorithms after the first six: their digests against other programs
+// that compute them, and lists that those programs write and read.
+
+// The names of the algorithms after the first six, as --list gives them.
+const std::vector<std::string> newer = {"blake2b",  "blake2s",  "sha3-224", "sha3-256",
+                                        "sha3-384", "sha3-512", "shake128", "shake256",
+                                        "sha512-224", "sha512-256"};
+
+// The digests of a file's bytes by Python's hashlib, in hexadecimal, for
+// each algorithm of `algs` at each length of `lengths` (BLAKE2's own digest
+// of that length, SHAKE's output of it, the others' whole digest cut to
+// it), keyed "ALG LENGTH"; one run of python3 for them all.
+std::map<std::string, std::string> hashlib_hex(const std::vector<std::string> &algs,
+                                               const std::vector<unsigned> &lengths,
+                                               const std::string &file) {
+  std::string program =
+      "import hashlib, sys\n"
+      "d = open(sys.argv[1], 'rb').read()\n"
+      "def digest(alg, n):\n"
+      "    if alg.startswith('blake2'): return getattr(hashlib, alg)(d, digest_size=n).hexdigest()\n"
+      "    if alg.startswith('shake'): return getattr(hashlib, 'shake_' + alg[5:])(d).hexdigest(n)\n"
+      "    if alg.startswith('sha512-'): return hashlib.new('sha512_' + alg[7:], d).hexdigest()[:2 * n]\n"
+      "    return getattr(hashlib, 'sha3_' + alg[5:])(d).hexdigest()[:2 * n]\n"
+      "for alg in sys.argv[2].split():\n"
+      "    for n in sys.argv[3].split():\n"
+      "        try: print(alg, n, digest(alg, int(n)))\n"
+      "        except ValueError: pass  # longer than BLAKE2s\n";
+  std::string names, sizes;
+  for (const std::string &a : algs) names += a + " ";
+  for (unsigned n : lengths) sizes += std::to_string(n) + " ";
+  const shell_result r = run_shell("python3 -c " + ::quoted(program) + " " + ::quoted(file) + " " +
+                                   ::quoted(names) + " " + ::quoted(sizes));
+  EXPECT_EQ(r.status, 0);
+  std::map<std::string, std::string> digests;
+  for (size_t at = 0; at < r.out.size(); at = r.out.find('\n', at) + 1) {
+    const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
+    const size_t last = line.rfind(' ');
+    digests[line.substr(0, last)] = line.substr(last + 1);
+  }
+  return digests;
+}
+
+// Digest sizes, and the lines of --list.
+unsigned digest_size_of(const std::string &alg) {
+  if (alg == "blake2b" || alg == "sha3-512" || alg == "shake256") return 64;
+  if (alg == "sha3-384") return 48;
+  if (alg == "sha3-224" || alg == "sha512-224") return 28;
+  return 32;
+}
+
+TEST_F(OrvikSum, NewerAlgorithmsAgainstHashlib) {
+  if (!installed("python3")) GTEST_SKIP() << "no python3";
+  std::string big;
+  for (int i = 0; i < 70000; i++) big += char(i * 7 + i / 256);
+  write("big", big);
+  for (const char *file : {"abc", "empty", "big"}) {
+    const std::map<std::string, std::string> expected =
+        hashlib_hex(newer, {1, 9, 27, 28, 31, 32, 47, 48, 63, 64}, file);
+    for (const std::string &alg : newer) {
+      SCOPED_TRACE(alg + " " + file);
+      const unsigned size = digest_size_of(alg);
+      const std::string whole = expected.at(alg + " " + std::to_string(size));
+      EXPECT_EQ(sums({"-a", alg, "--untagged", file}), whole + "  " + file + "\n");
+      // -l: BLAKE2's own shorter digests, SHAKE's shorter outputs, the
+      // others' first bytes; in the own layout, checked back by -c.
+      for (unsigned length : {1u, 9u, size - 1}) {
+        const std::string hex = expected.at(alg + " " + std::to_string(length));
+        const std::string line = sums({"-a", alg, "-l", std::to_string(length), file});
+        std::string grouped;
+        for (size_t i = 0; i < hex.size(); i += 16) grouped += (i ? " " : "") + hex.substr(i, 16);
+        EXPECT_EQ(line, std::string(file) + ": " + grouped + " " + alg + "\n");
+        tool_call check;
+        check.program = "orvik-sum";
+        check.args = {"-c"};
+        check.input = line;
+        EXPECT_EQ(run_tool(check).out, std::string(file) + ": OK\n");
+      }
+    }
+  }
+}
+
+// b2sum as the oracle of BLAKE2b at every length it writes, in both
+// layouts, on names that need escaping; each tool checks the other's lists.
+TEST_F(OrvikSum, Blake2bListsWithB2sum) {
+  if (!installed("b2sum")) GTEST_SKIP() << "no b2sum";
+  const std::vector<std::string> names = {"a b", "a\\b", "c\nd", "e\rf", " lead", "x) = y"};
+  std::string quoted_names;
+  for (const std::string &name : names) {
+    write(name, "contents of " + name);
+    quoted_names += " " + quoted(name);
+  }
+  std::string verdicts;
+  for (const std::string &name : names) {
+    std::string escaped;
+    for (char c : name) escaped += c == '\\' ? "\\\\" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : std::string(1, c);
+    verdicts += (name.find('\n') != std::string::npos ? "\\" + escaped : name) + ": OK\n";
+  }
+  for (unsigned bits = 8; bits <= 512; bits += 8) {
+    SCOPED_TRACE("bits " + std::to_string(bits));
+    const std::string l = std::to_string(bits / 8);
+    for (const char *layout : {"--tag", "--untagged"}) {
+      const bool tagged = std::string(layout) == "--tag";
+      std::vector<std::string> args = {"-a", "blake2b", "-l", l, layout};
+      args.insert(args.end(), names.begin(), names.end());
+      const std::string ours = sums(args);
+      const std::string theirs =
+          run_shell("b2sum -l " + std::to_string(bits) + (tagged ? " --tag" : "") + quoted_names).out;
+      EXPECT_EQ(ours, theirs) << layout;
+      write("list", theirs);
+      // A tagged line names its length; an untagged one takes it from its
+      // digits with -a blake2b.
+      tool_call call;
+      call.program = "orvik-sum";
+      call.args = tagged ? std::vector<std::string>{"-c", "list"}
+                         : std::vector<std::string>{"-a", "blake2b", "-c", "list"};
+      tool_result r = run_tool(call);
+      EXPECT_EQ(r.out, verdicts) << layout;
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.status, 0);
+      write("list", ours);
+      // b2sum -c reads a full-length BLAKE2b-512 line as another length;
+      // its own lines name a whole digest BLAKE2b.
+      shell_result o = run_shell("b2sum -c --strict list" + std::string(tagged ? "" : " -l " + std::to_string(bits)));
+      EXPECT_EQ(o.out, verdicts) << layout;
+      EXPECT_EQ(o.status, 0);
+    }
+  }
+
+  // The false alarm of a b2sum list checked without -a: the line after the
+  // warning names the algorithm used and those the list may be of; once
+  // per list and length, and none where one line matched.
+  const std::string b2 = run_shell("b2sum abc empty").out;
+  const std::string b2_256 = run_shell("b2sum -l 256 abc").out;
+  write("b2.sums", b2 + b2_256 + b2);
+  write("b2 and sha512.sums", b2 + run_shell("sha512sum abc").out);
+  const std::string sha512_alarm =
+      "orvik-sum: untagged lines of 128 digits were checked as SHA-512; name the algorithm with -a "
+      "if the list was written by another (blake2b, sha3-512)\n";
+  run_cases({
+      {.args = {"-c", "b2.sums"},
+       .out = "abc: FAILED\nempty: FAILED\nabc: FAILED\nabc: FAILED\nempty: FAILED\n",
+       .err = "orvik-sum: WARNING: 5 computed digests did NOT match\n" + checked_as_sha256 + sha512_alarm,
+       .status = 1},
+      {.args = {"-c", "--quiet", "b2 and sha512.sums", "b2.sums", "--status"}, .status = 1},
+      {.args = {"-c", "--quiet", "b2 and sha512.sums"}, .out = "abc: FAILED\nempty: FAILED\n",
+       .err = "orvik-sum: WARNING: 2 computed digests did NOT match\n", .status = 1},
+      {.args = {"-c", "-a", "blake2b", "b2.sums"},
+       .out = "abc: OK\nempty: OK\nabc: OK\nabc: OK\nempty: OK\n"},
+      // Tagged lines and lines of an algorithm given are never in doubt.
+      {.args = {"-c", "-a", "sha512", "b2.sums"},
+       .out = "abc: FAILED\nempty: FAILED\nabc: FAILED\nempty: FAILED\n",
+       .err = "b2.sums:3: improperly formatted digest line\n"
+              "orvik-sum: WARNING: 4 computed digests did NOT match\n"
+              "orvik-sum: WARNING: 1 line is improperly formatted\n",
+       .status = 1},
+  });
+}
+
+// Perl's shasum for SHA-512/224 and SHA-512/256, openssl's dgst -r lines
+// for SHA-3 and SHAKE, and cksum -a sha3 where the system's coreutils has
+// it: their lines checked by orvik-sum, and orvik-sum's by them.
+TEST_F(OrvikSum, ListsOfOtherPrograms) {
+  write("a b", "contents of a b");
+  if (installed("shasum")) {
+    for (const char *alg : {"512224", "512256"}) {
+      SCOPED_TRACE(alg);
+      const std::string name = std::string("sha512-") + (alg + 3);
+      const std::string theirs = run_shell(std::string("shasum -a ") + alg + " --tag abc 'a b' empty").out;
+      EXPECT_EQ(sums({"-a", name, "--tag", "abc", "a b", "empty"}), theirs);
+      write("list", theirs);
+      tool_call call;
+      call.program = "orvik-sum";
+      call.args = {"-c", "list"};
+      EXPECT_EQ(run_tool(call).out, "abc: OK\na b: OK\nempty: OK\n");
+      write("list", sums({"-a", name, "--untagged", "abc", "a b"}));
+      shell_result o = run_shell(std::string("shasum -a ") + alg + " -c list");
+      EXPECT_EQ(o.out, "abc: OK\na b: OK\n");
+      EXPECT_EQ(o.status, 0);
+    }
+  }
+  if (installed("openssl")) {
+    for (const char *name : {"sha3-224", "sha3-256", "sha3-384", "sha3-512", "shake128",
+                             "shake256", "sha512-224", "sha512-256"}) {
+      const std::string alg = name;
+      SCOPED_TRACE(alg);
+      // "HEX *NAME", SHAKE's of openssl's own default length.
+      write("list", run_shell("openssl dgst -" + alg + " -r abc 'a b' empty").out);
+      tool_call call;
+      call.program = "orvik-sum";
+      call.args = {"-c", "-a", alg, "list"};
+      tool_result r = run_tool(call);
+      EXPECT_EQ(r.out, "abc: OK\na b: OK\nempty: OK\n");
+      EXPECT_EQ(r.err, "");
+    }
+  }
+  if (run_shell("cksum -a sha3 -l 256 empty >/dev/null 2>&1").status == 0) {
+    for (const char *bits : {"224", "256", "384", "512"}) {
+      const std::string theirs = run_shell(std::string("cksum -a sha3 -l ") + bits + " abc 'a b'").out;
+      EXPECT_EQ(sums({"-a", std::string("sha3-") + bits, "--tag", "abc", "a b"}), theirs);
+      write("list", theirs);
+      tool_call call;
+      call.program = "orvik-sum";
+      call.args = {"-c", "list"};
+      EXPECT_EQ(run_tool(call).out, "abc: OK\na b: OK\n");
+    }
+  }
+}
+
+// The options and lines of the newer algorithms: -l with the list layouts
+// for BLAKE2 only, tagged lines of every tag, the table of --list.
+TEST_F(OrvikSum, NewerAlgorithmsCommandLines) {
+  const std::string b2_256_abc = "bddd813c634239723171ef3fee98579b94964e3bb1cb3e427262c8c068d52319";
+  const std::string layout_usage =
+      "orvik-sum: -l and --raw don't go with --tag or --untagged, whose lines hold the whole "
+      "digest in hexadecimal.\nUsage: orvik-sum -a ALGORITHM [--tag | --untagged] [FILE ...]\n";
+  write("list", "BLAKE2b-256 (abc) = " + b2_256_abc + "\nBLAKE2b-256 (abc) = " +
+                    b2_256_abc.substr(2) + "\nBLAKE2b-12 (abc) = 123\nBLAKE2b-520 (abc) = " +
+                    b2_256_abc + b2_256_abc + "00\nBLAKE2b (abc) = " + b2_256_abc + "\n");
+  run_cases({
+      {.args = {"-a", "blake2b", "-l", "32", "--tag", "abc"}, .out = "BLAKE2b-256 (abc) = " + b2_256_abc + "\n"},
+      {.args = {"-a", "blake2b", "-l", "32", "--untagged"}, .input = "abc", .out = b2_256_abc + "  -\n"},
+      {.args = {"-a", "blake2b", "-l", "32"}, .input = "abc",
+       .out = "bddd813c63423972 3171ef3fee98579b 94964e3bb1cb3e42 7262c8c068d52319 blake2b\n"},
+      {.args = {"-a", "blake2b", "-l", "64", "--tag", "empty"},
+       .out = "BLAKE2b (empty) = 786a02f742015903c6c6fd852552d272912f4740e15847618a86e217f71f5419d25e1031afee585313896444934eb04b903a685b1448b755d56f701afe9be2ce\n"},
+      {.args = {"-a", "blake2s", "-l", "16", "--tag", "abc"},
+       .out = "BLAKE2s-128 (abc) = aa4938119b1dc7b87cbad0ffd200d0ae\n"},
+      {.args = {"-a", "blake2b", "-l", "65", "--tag"}, .input = "abc", .err = too_large("65"), .status = 1},
+      {.args = {"-a", "sha3-256", "-l", "3", "--tag"}, .input = "abc", .err = layout_usage, .status = 1},
+      {.args = {"-a", "shake128", "-l", "3", "--untagged"}, .input = "abc", .err = layout_usage, .status = 1},
+      {.args = {"-a", "blake2b", "--raw", "--tag"}, .input = "abc", .err = layout_usage, .status = 1},
+      {.args = {"-a", "shake128", "--tag", "abc"},
+       .out = "SHAKE128 (abc) = 5881092dd818bf5cf8a3ddb793fbcba74097d5c526a6d35f97b83351940f2cc8\n"},
+      {.args = {"-c", "list"}, .out = "abc: OK\n",
+       .err = malformed("list", 2) + malformed("list", 3) + malformed("list", 4) + malformed("list", 5) +
+              improper_count(4),
+       .status = 1},
+      // SHAKE lines take their length from their digits.
+      {.args = {"-c"}, .input = "SHAKE128 (abc) = 5881092dd818bf5cf8a3\nSHAKE256 (abc) = 48\n",
+       .out = "abc: OK\nabc: OK\n"},
+      {.args = {"-c", "-a", "shake128"}, .input = "5881092dd8  abc\n5881092dd818bf5cf  abc\n", .out = "abc: OK\n",
+       .err = malformed("standard input", 2) + improper_count(1), .status = 1},
+  });
+  tool_call call;
+  call.program = "orvik-sum";
+  call.args = {"--list"};
+  const tool_result r = run_tool(call);
+  EXPECT_EQ(r.out, list);
+  for (const std::string &alg : newer) {
+    // The block sizes: BLAKE2b and SHA-512/t 128, BLAKE2s 64, SHA-3 and
+    // SHAKE their rate.
+    const unsigned block = alg == "blake2s" ? 64 : alg == "sha3-224" ? 144 : alg == "sha3-256" ? 136
+                           : alg == "sha3-384" ? 104 : alg == "sha3-512" ? 72 : alg == "shake128" ? 168
+                           : alg == "shake256" ? 136 : 128;
+    char row[64];
+    std::snprintf(row, sizeof row, "%10s %u (%u)\n", alg.c_str(), digest_size_of(alg), block);
+    EXPECT_NE(r.out.find(row), std::string::npos) << row;
+  }
 }
 
 }  // namespace

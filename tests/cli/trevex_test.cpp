@@ -411,8 +411,8 @@ TEST(TrevexOptions, Help) {
       "\n"
       "       --hash[=ALGORITHM]   Outputs only the hash of the expression.\n"
       "                            Available hash algorithms:\n"
-      "                            md5, sha1, sha256, sha224, sha384,\n"
-      "                            sha512 (default is sha1).\n"
+      // The names, as many lines as they take (TrevexHash tests them).
+      "@"
       "   -s, --syntax=SYNTAX      The syntax used for the output. Available\n"
       "                            variants: advanced, hex, transport, canonical\n"
       "       --once               Process only the first s-expression.\n"
@@ -423,10 +423,22 @@ TEST(TrevexOptions, Help) {
       "                            with yarrel-1.x.\n"
       "\n"
       "Report bugs to ";
-  ASSERT_GT(r.out.size(), head.size());
-  EXPECT_EQ(r.out.substr(0, head.size()), head);
+  // The names' lines: indented by 28 columns, none wider than 79, the last
+  // one ending with the default.
+  const size_t names_at = head.find('@');
+  const size_t names_end = r.out.find("   -s, --syntax");
+  ASSERT_NE(names_end, std::string::npos);
+  const std::string names = r.out.substr(names_at, names_end - names_at);
+  for (size_t at = 0; at < names.size(); at = names.find('\n', at) + 1) {
+    EXPECT_EQ(names.compare(at, 28, std::string(28, ' ')), 0) << names;
+    EXPECT_LE(names.find('\n', at) - at, 79u) << names;
+  }
+  EXPECT_EQ(names.substr(names.size() - 20), " (default is sha1).\n");
+  const std::string out = r.out.substr(0, names_at) + "@" + r.out.substr(names_end);
+  ASSERT_GT(out.size(), head.size());
+  EXPECT_EQ(out.substr(0, head.size()), head);
   // The address is set at build time: one line, ending in a full stop.
-  std::string address = r.out.substr(head.size());
+  std::string address = out.substr(head.size());
   EXPECT_GT(address.size(), 2u);
   EXPECT_EQ(address.find('\n'), address.size() - 1);
   EXPECT_EQ(address.substr(address.size() - 2), ".\n");

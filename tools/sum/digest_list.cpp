@@ -302,13 +302,14 @@ bool digest_same_length_names(unsigned index, char *dst, size_t room) {
   const orvik_hash *chosen = digest_by_length_alg(index);
   size_t used = 0;
   dst[0] = '\0';
-  for (const orvik_hash *const *h = orvik_hashes; *h; h++) {
-    const digest_tag_entry *t = entry_of(*h);
-    if (*h == chosen || !t || t->length == TAG_DIGITS) continue;
-    const bool same = t->length == TAG_BITS ? chosen->digest_size <= (*h)->digest_size
-                                            : chosen->digest_size == (*h)->digest_size;
+  // In the order of the tags, the library's own order aside.
+  for (const digest_tag_entry &t : digest_tags) {
+    const orvik_hash *h = find_algorithm(t.alg_name);
+    if (!h || h == chosen || t.length == TAG_DIGITS) continue;
+    const bool same = t.length == TAG_BITS ? chosen->digest_size <= h->digest_size
+                                           : chosen->digest_size == h->digest_size;
     if (!same) continue;
-    int n = std::snprintf(dst + used, room - used, "%s%s", used ? ", " : "", (*h)->name);
+    int n = std::snprintf(dst + used, room - used, "%s%s", used ? ", " : "", h->name);
     assert(n > 0 && size_t(n) < room - used);
     used += size_t(n);
   }

@@ -112,8 +112,9 @@ const char *digest_by_length_title(unsigned index);
 // The names of the library's other algorithms whose digest may have as many
 // bytes as that of by-length algorithm index: those of that digest size,
 // and BLAKE2 at any length up to its own (a SHAKE output, a prefix of any
-// length, is left out). Written separated by ", " into dst, which has room
-// for `room` bytes; false when there is none.
+// length, is left out), in the order of the tags: BLAKE2, SHA-3,
+// SHA-512/t. Written separated by ", " into dst, which has room for `room`
+// bytes; false when there is none.
 bool digest_same_length_names(unsigned index, char *dst, size_t room);
 
 // Reads the line of size bytes at line (without its line feed; line[size]
