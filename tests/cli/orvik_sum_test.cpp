@@ -843,10 +843,12 @@ TEST_F(OrvikSum, JobsWriteAsOneJob) {
     write(name, contents.substr(0, size_t(i) * 53 % 5000));
     small.push_back(name);
   }
-  // Large files take far longer than the small ones after them.
+  // Large files take far longer than the small ones after them; under a
+  // memory checker, which runs them some fifty times slower, less large.
+  const size_t large_size = tool_wrapped() ? size_t(1) << 20 : size_t(5) << 20;
   for (int i = 0; i < 3; i++) {
     const std::string name = "large" + std::to_string(i);
-    write(name, std::string((size_t(5) << 20) + size_t(i), char('x' + i)));
+    write(name, std::string(large_size + size_t(i), char('x' + i)));
     large.push_back(name);
   }
   ASSERT_EQ(mkdir("dir", 0755), 0);
@@ -900,6 +902,7 @@ TEST_F(OrvikSum, JobsWriteAsOneJob) {
     one.args.insert(one.args.begin(), "-j1");
     const tool_result expected = run_tool(one);
     for (const char *jobs : {"2", "3", "8", "0"}) {
+      if (tool_wrapped() && std::string(jobs) != "3") continue;
       SCOPED_TRACE(std::string("-j ") + jobs);
       tool_call call = one;
       call.args[0] = std::string("--jobs=") + jobs;
@@ -997,6 +1000,8 @@ TEST_F(OrvikSum, NewerAlgorithmsAgainstHashlib) {
   for (int i = 0; i < 70000; i++) big += char(i * 7 + i / 256);
   write("big", big);
   for (const char *file : {"abc", "empty", "big"}) {
+    // Under a memory checker, one short and one long input.
+    if (tool_wrapped() && std::string(file) == "empty") continue;
     const std::map<std::string, std::string> expected =
         hashlib_hex(newer, {1, 9, 27, 28, 31, 32, 47, 48, 63, 64}, file);
     for (const std::string &alg : newer) {
@@ -1007,6 +1012,7 @@ TEST_F(OrvikSum, NewerAlgorithmsAgainstHashlib) {
       // -l: BLAKE2's own shorter digests, SHAKE's shorter outputs, the
       // others' first bytes; in the own layout, checked back by -c.
       for (unsigned length : {1u, 9u, size - 1}) {
+        if (tool_wrapped() && length != 9) continue;
         const std::string hex = expected.at(alg + " " + std::to_string(length));
         const std::string line = sums({"-a", alg, "-l", std::to_string(length), file});
         std::string grouped;
@@ -1039,6 +1045,8 @@ TEST_F(OrvikSum, Blake2bListsWithB2sum) {
     verdicts += (name.find('\n') != std::string::npos ? "\\" + escaped : name) + ": OK\n";
   }
   for (unsigned bits = 8; bits <= 512; bits += 8) {
+    // Under a memory checker, the edges and one between.
+    if (tool_wrapped() && bits != 8 && bits != 256 && bits < 504) continue;
     SCOPED_TRACE("bits " + std::to_string(bits));
     const std::string l = std::to_string(bits / 8);
     for (const char *layout : {"--tag", "--untagged"}) {
