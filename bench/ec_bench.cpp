@@ -15,8 +15,7 @@
 
 namespace {
 
-// A scalar of the curve's ladder length, below n: random bytes, the top
-// byte cleared.
+// A scalar below n: random bytes, the top byte cleared.
 void random_scalar(const ec_curve *curve, mpz_ptr k) {
   std::mt19937 gen(1);
   std::vector<uint8_t> b(curve->order_bytes);
@@ -30,18 +29,14 @@ void scalar_mul(benchmark::State &state, ec_curve_id id) {
   mpz_t k, x, y;
   mpz_inits(k, x, y, nullptr);
   std::vector<uint8_t> encoding(EC_MAX_POINT_BYTES);
+  // The ladder's steps are fixed: any scalar of the curve times the same.
+  random_scalar(curve, k);
   if (curve->form == EC_WEIERSTRASS) {
-    random_scalar(curve, k);
     for (auto _ : state) benchmark::DoNotOptimize(orvik_ec_mul_base(curve, k, x, y));
   } else {
-    std::vector<uint8_t> key(curve->eddsa_bytes, 0x5a);
-    if (!orvik_eddsa_scalar(curve, key.data(), k)) {
-      state.SkipWithError("no hash for this curve in this build");
-    } else {
-      for (auto _ : state) {
-        orvik_eddsa_mul_base(curve, k, encoding.data());
-        benchmark::DoNotOptimize(encoding.data());
-      }
+    for (auto _ : state) {
+      orvik_eddsa_mul_base(curve, k, encoding.data());
+      benchmark::DoNotOptimize(encoding.data());
     }
   }
   mpz_clears(k, x, y, nullptr);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tarsel/ec_key.hpp"
+#include "tarsel/ec_point.hpp"
 #include "tarsel/sexp_key.hpp"
 
 namespace {
@@ -334,6 +335,128 @@ TEST(EcKeys, Rfc8032Vectors) {
     EXPECT_EQ(key.matches(pub), EC_KEY_VALID);
     EXPECT_EQ(bytes(key.priv.key, key.priv.key + key.priv.length), secret);
   }
+}
+
+// Ed448's ladder on the scalars of section 7.4's two keys, clamped from
+// their SHAKE256 by python3's hashlib: it tests the arithmetic whether or
+// not this build has SHAKE256 for the whole derivation.
+TEST(EcKeys, Ed448LadderOnRfc8032Scalars) {
+  const char *scalars[] = {
+      "b7bbc01fa70105a74feece1566f5f98374d1ee1ed836c005b99c51381d5e0275"
+      "eef3a45b54f011b488a572f46766edc78e80a0cea03039e8",
+      "f2fe3ad28fad21358ff9c369c24b14dc010e8e041603deaf515195aac6dc63f7"
+      "45ecfe4b76e07715c6c0ba822c7c79c3234f7035905ea988",
+  };
+  const ec_curve *c = orvik_ec_curve(EC_ED448);
+  for (size_t k = 0; k < 2; k++) {
+    const eddsa_vector &v = rfc8032_vectors[4 + k];
+    mpz_t s, derived;
+    mpz_init_set_str(s, scalars[k], 16);
+    mpz_init(derived);
+    bytes pub(c->eddsa_bytes);
+    orvik_eddsa_mul_base(c, s, pub.data());
+    EXPECT_EQ(pub, from_hex(v.pub)) << k;
+    if (have_ed448()) {
+      ASSERT_TRUE(orvik_eddsa_scalar(c, from_hex(v.secret).data(), derived));
+      EXPECT_EQ(mpz_cmp(derived, s), 0) << k;
+    }
+    mpz_clears(s, derived, nullptr);
+  }
+}
+
+// The ladder against the plainest affine double-and-add, on GNU MP
+// integers, for scalars at its edges (1, 2, powers of 2, n - 1, every bit
+// set below n's top) and random ones, on every Weierstrass curve.
+struct affine {
+  mpz_t x, y;
+  bool infinity;
+};
+
+void affine_add(const ec_curve *c, affine *r, const affine *p, const affine *q) {
+  mpz_t m, a, l, t, x;
+  mpz_inits(m, a, l, t, x, nullptr);
+  mpz_set_str(m, c->p, 16);
+  mpz_set_str(a, c->a, 16);
+  if (p->infinity || q->infinity) {
+    const affine *s = p->infinity ? q : p;
+    mpz_set(x, s->x);
+    mpz_set(r->y, s->y);
+    mpz_set(r->x, x);
+    r->infinity = s->infinity;
+  } else {
+    mpz_add(t, p->y, q->y);
+    if (mpz_cmp(p->x, q->x) == 0 && mpz_divisible_p(t, m)) {
+      r->infinity = true;
+    } else {
+      if (mpz_cmp(p->x, q->x) == 0) {  // l = (3 x^2 + a) / 2 y
+        mpz_mul(l, p->x, p->x);
+        mpz_mul_ui(l, l, 3);
+        mpz_add(l, l, a);
+        mpz_mul_ui(t, p->y, 2);
+      } else {  // l = (y2 - y1) / (x2 - x1)
+        mpz_sub(l, q->y, p->y);
+        mpz_sub(t, q->x, p->x);
+      }
+      mpz_invert(t, t, m);
+      mpz_mul(l, l, t);
+      mpz_mod(l, l, m);
+      mpz_mul(x, l, l);
+      mpz_sub(x, x, p->x);
+      mpz_sub(x, x, q->x);
+      mpz_mod(x, x, m);
+      mpz_sub(t, p->x, x);
+      mpz_mul(t, t, l);
+      mpz_sub(t, t, p->y);
+      mpz_mod(r->y, t, m);
+      mpz_set(r->x, x);
+      r->infinity = false;
+    }
+  }
+  mpz_clears(m, a, l, t, x, nullptr);
+}
+
+TEST(EcKeys, LadderAgainstAffineArithmetic) {
+  gmp_randstate_t random;
+  gmp_randinit_default(random);
+  gmp_randseed_ui(random, 1);
+  affine g, r;
+  mpz_inits(g.x, g.y, r.x, r.y, nullptr);
+  mpz_t n, k, x, y;
+  mpz_inits(n, k, x, y, nullptr);
+  for (int id = EC_NIST_P256; id <= EC_BRAINPOOL_P512R1; id++) {
+    const ec_curve *c = orvik_ec_curve(static_cast<ec_curve_id>(id));
+    mpz_set_str(n, c->n, 16);
+    mpz_set_str(g.x, c->gx, 16);
+    mpz_set_str(g.y, c->gy, 16);
+    g.infinity = false;
+    unsigned top = c->ladder_bits - 1;
+    for (int which = 0; which < 14; which++) {
+      switch (which) {
+        case 0: mpz_set_ui(k, 1); break;
+        case 1: mpz_set_ui(k, 2); break;
+        case 2: mpz_set_ui(k, 3); break;
+        case 3: mpz_set_ui(k, 0); mpz_setbit(k, 64); break;
+        case 4: mpz_set_ui(k, 0); mpz_setbit(k, top - 1); break;
+        case 5: mpz_set_ui(k, 0); mpz_setbit(k, top); break;
+        case 6: mpz_set_ui(k, 0); mpz_setbit(k, top); mpz_sub_ui(k, k, 1); break;
+        case 7: mpz_sub_ui(k, n, 1); break;
+        case 8: mpz_sub_ui(k, n, 2); break;
+        default: mpz_urandomm(k, random, n); break;
+      }
+      SCOPED_TRACE(std::string(c->name) + " k = " + mpz_get_str(nullptr, 16, k));
+      r.infinity = true;
+      for (size_t bit = mpz_sizeinbase(k, 2); bit-- > 0;) {
+        affine_add(c, &r, &r, &r);
+        if (mpz_tstbit(k, bit)) affine_add(c, &r, &r, &g);
+      }
+      ASSERT_TRUE(orvik_ec_mul_base(c, k, x, y));
+      ASSERT_FALSE(r.infinity);
+      EXPECT_EQ(mpz_cmp(x, r.x), 0);
+      EXPECT_EQ(mpz_cmp(y, r.y), 0);
+    }
+  }
+  mpz_clears(n, k, x, y, g.x, g.y, r.x, r.y, nullptr);
+  gmp_randclear(random);
 }
 
 // Points and keys refused, each with the check that refuses it.

@@ -16,32 +16,65 @@
 
 namespace {
 
+// The products by a that the curves' own a make cheaper: six per step of
+// the ladder, a fifth of its multiplications.
+enum a_kind { A_GENERAL, A_ZERO, A_MINUS_3 };
+
 // The curve's constants and the formulas' temporaries, all in one field's
 // block.
 struct weierstrass {
   ec_field f;
-  mp_limb_t *a;   // a
-  mp_limb_t *b3;  // 3 b
-  mp_limb_t *t;   // six temporaries
-  mp_limb_t *r;   // a result point, before it replaces an input
+  a_kind kind;
+  mp_limb_t *a;     // a
+  mp_limb_t *b3;    // 3 b
+  mp_limb_t *zero;  // 0
+  mp_limb_t *s;     // the temporary of a product by a
+  mp_limb_t *t;     // six temporaries
+  mp_limb_t *r;     // a result point, before it replaces an input
   mp_size_t n;
 };
 
-// Elements of the block besides the caller's: a, b3, six temporaries and
-// a point.
-constexpr size_t CONSTANT_ELEMENTS = 2 + 6 + 3;
+// Elements of the block besides the caller's: a, b3, zero, s, six
+// temporaries and a point.
+constexpr size_t CONSTANT_ELEMENTS = 4 + 6 + 3;
 
 void weierstrass_init(weierstrass *w, const ec_curve *curve, size_t elements) {
   orvik_ec_field_init(&w->f, curve->p, CONSTANT_ELEMENTS + elements);
   w->n = w->f.n;
   w->a = orvik_ec_field_element(&w->f, 1);
   w->b3 = orvik_ec_field_element(&w->f, 1);
+  w->zero = orvik_ec_field_element(&w->f, 1);
+  w->s = orvik_ec_field_element(&w->f, 1);
   w->t = orvik_ec_field_element(&w->f, 6);
   w->r = orvik_ec_field_element(&w->f, 3);
   orvik_ec_field_from_hex(&w->f, w->a, curve->a);
   orvik_ec_field_from_hex(&w->f, w->b3, curve->b);
   orvik_ec_field_add(&w->f, w->t, w->b3, w->b3);
   orvik_ec_field_add(&w->f, w->b3, w->t, w->b3);
+  mpz_t a, p;
+  mpz_init_set_str(a, curve->a, 16);
+  mpz_init_set_str(p, curve->p, 16);
+  mpz_add_ui(a, a, 3);
+  w->kind = mpz_cmp_ui(a, 3) == 0 ? A_ZERO : mpz_cmp(a, p) == 0 ? A_MINUS_3 : A_GENERAL;
+  mpz_clears(a, p, nullptr);
+}
+
+// r = a x; r may be x.
+void mul_a(weierstrass *w, mp_limb_t *r, const mp_limb_t *x) {
+  ec_field *f = &w->f;
+  switch (w->kind) {
+    case A_ZERO:
+      mpn_zero(r, w->n);
+      break;
+    case A_MINUS_3:
+      orvik_ec_field_add(f, w->s, x, x);
+      orvik_ec_field_add(f, w->s, w->s, x);
+      orvik_ec_field_sub(f, r, w->zero, w->s);
+      break;
+    case A_GENERAL:
+      orvik_ec_field_mul(f, r, w->a, x);
+      break;
+  }
 }
 
 // r = p + q (algorithm 1). Each point is X, Y, Z in a row; r may be p or q.
@@ -70,7 +103,7 @@ void add(weierstrass *w, mp_limb_t *r, const mp_limb_t *p, const mp_limb_t *q) {
   orvik_ec_field_mul(f, t5, t5, X3);
   orvik_ec_field_add(f, X3, t1, t2);
   orvik_ec_field_sub(f, t5, t5, X3);
-  orvik_ec_field_mul(f, Z3, w->a, t4);
+  mul_a(w, Z3, t4);
   orvik_ec_field_mul(f, X3, w->b3, t2);
   orvik_ec_field_add(f, Z3, X3, Z3);
   orvik_ec_field_sub(f, X3, t1, Z3);
@@ -78,11 +111,11 @@ void add(weierstrass *w, mp_limb_t *r, const mp_limb_t *p, const mp_limb_t *q) {
   orvik_ec_field_mul(f, Y3, X3, Z3);
   orvik_ec_field_add(f, t1, t0, t0);
   orvik_ec_field_add(f, t1, t1, t0);
-  orvik_ec_field_mul(f, t2, w->a, t2);
+  mul_a(w, t2, t2);
   orvik_ec_field_mul(f, t4, w->b3, t4);
   orvik_ec_field_add(f, t1, t1, t2);
   orvik_ec_field_sub(f, t2, t0, t2);
-  orvik_ec_field_mul(f, t2, w->a, t2);
+  mul_a(w, t2, t2);
   orvik_ec_field_add(f, t4, t4, t2);
   orvik_ec_field_mul(f, t0, t1, t4);
   orvik_ec_field_add(f, Y3, Y3, t0);
@@ -109,7 +142,7 @@ void dbl(weierstrass *w, mp_limb_t *r, const mp_limb_t *p) {
   orvik_ec_field_add(f, t3, t3, t3);
   orvik_ec_field_mul(f, Z3, X, Z);
   orvik_ec_field_add(f, Z3, Z3, Z3);
-  orvik_ec_field_mul(f, X3, w->a, Z3);
+  mul_a(w, X3, Z3);
   orvik_ec_field_mul(f, Y3, w->b3, t2);
   orvik_ec_field_add(f, Y3, X3, Y3);
   orvik_ec_field_sub(f, X3, t1, Y3);
@@ -117,9 +150,9 @@ void dbl(weierstrass *w, mp_limb_t *r, const mp_limb_t *p) {
   orvik_ec_field_mul(f, Y3, X3, Y3);
   orvik_ec_field_mul(f, X3, t3, X3);
   orvik_ec_field_mul(f, Z3, w->b3, Z3);
-  orvik_ec_field_mul(f, t2, w->a, t2);
+  mul_a(w, t2, t2);
   orvik_ec_field_sub(f, t3, t0, t2);
-  orvik_ec_field_mul(f, t3, w->a, t3);
+  mul_a(w, t3, t3);
   orvik_ec_field_add(f, t3, t3, Z3);
   orvik_ec_field_add(f, Z3, t0, t0);
   orvik_ec_field_add(f, t0, Z3, t0);
