@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The elliptic-curve key checks, curve by curve: one scalar multiplication
 // of the base point alone (the fixed-step ladder, with its set-up and the
-// conversion to affine coordinates), the whole check of a private key
-// with its public key given (d G derived and compared) or derived (an
-// Edwards key, its hash included), the decompression of a point and the
-// check of an uncompressed one.
+// conversion to affine coordinates), the whole check and writing of a
+// private key, with its public key given (Weierstrass: d G derived and
+// compared) or derived (Edwards: the hash, d G and the encoding), the
+// decompression of a point and the check of an uncompressed one.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tarsel/ec_key.hpp"
+#include "tarsel/sexp_key.hpp"
 
 namespace {
 
@@ -76,8 +77,10 @@ key_pair make_pair(const ec_curve *curve) {
   return kp;
 }
 
-// What a reader of a private key does: d checked, Q derived, and the Q
-// the key holds compared with it.
+// What the conversion of a private key costs in tarsel: d checked, Q
+// derived, for a Weierstrass key the Q it holds compared with it (as in
+// the keys openssl writes), and the key's S-expression written. An
+// Edwards key is taken as PKCS #8 version 1 holds it, without its Q.
 void private_key(benchmark::State &state, ec_curve_id id) {
   const ec_curve *curve = orvik_ec_curve(id);
   key_pair kp = make_pair(curve);
@@ -85,17 +88,23 @@ void private_key(benchmark::State &state, ec_curve_id id) {
     state.SkipWithError("no public key for this curve in this build");
     return;
   }
+  orvik_buffer buffer;
+  orvik_buffer_init(&buffer);
   for (auto _ : state) {
     ec_public_key pub;
     ec_private_key priv;
     orvik_ec_public_key_init(&pub);
     orvik_ec_private_key_init(&priv);
     ec_key_status s = orvik_ec_keypair_from_private(&pub, &priv, curve, kp.d.size(), kp.d.data());
-    if (s == EC_KEY_VALID) s = orvik_ec_public_key_matches(&pub, kp.q.size(), kp.q.data());
-    benchmark::DoNotOptimize(s);
+    if (s == EC_KEY_VALID && curve->form == EC_WEIERSTRASS)
+      s = orvik_ec_public_key_matches(&pub, kp.q.size(), kp.q.data());
+    orvik_buffer_reset(&buffer);
+    if (s == EC_KEY_VALID) orvik_ecc_keypair_to_sexp(&buffer, nullptr, &pub, &priv);
+    benchmark::DoNotOptimize(buffer.size);
     orvik_ec_public_key_clear(&pub);
     orvik_ec_private_key_clear(&priv);
   }
+  orvik_buffer_clear_wiping(&buffer);
 }
 
 // The public key read alone, in the given encoding.

@@ -2,6 +2,7 @@
 // Elliptic-curve key records; contracts in ec_key.hpp.
 #include "ec_key.hpp"
 
+#include <cassert>
 #include <cstring>
 
 #include "orvik/buffer.hpp"
@@ -103,6 +104,7 @@ ec_key_status orvik_ec_keypair_from_private(ec_public_key *pub, ec_private_key *
 
 ec_key_status orvik_ec_public_key_matches(const ec_public_key *pub, uint32_t length,
                                           const uint8_t *data) {
+  assert(pub->curve);
   ec_public_key given;
   orvik_ec_public_key_init(&given);
   ec_key_status status = orvik_ec_public_key_from_bytes(&given, pub->curve, length, data);

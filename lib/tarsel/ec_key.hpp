@@ -63,6 +63,7 @@ ec_key_status orvik_ec_keypair_from_private(ec_public_key *pub, ec_private_key *
 // Whether the encoded point of the `length` bytes at data, read as
 // orvik_ec_public_key_from_bytes reads it, is pub's point (in any of its
 // encodings): EC_KEY_VALID, the point's own refusal, or EC_KEY_MISMATCH.
+// pub must hold a key.
 ec_key_status orvik_ec_public_key_matches(const ec_public_key *pub, uint32_t length,
                                           const uint8_t *data);
 
