@@ -82,6 +82,10 @@ struct secret_scan {
   std::vector<secret> secrets;
   std::map<const void *, size_t> live;
   std::vector<std::string> found;  // which secret, in a block of what size
+  // Blocks of track_size bytes: filled with a pattern when taken, and
+  // counted when taken and when handed back all zero.
+  size_t track_size = 0;
+  size_t tracked = 0, tracked_zeroed = 0;
 
   // Adds the value in both forms.
   void add(const std::string &name, const std::string &big_endian) {
@@ -115,12 +119,20 @@ void *scanning_realloc(void *ctx, void *block, size_t length) {
     scan->live.erase(it);
     for (const std::string &name : scan->look(block, old_length))
       scan->found.push_back(name + " in a released block of " + std::to_string(old_length));
+    if (scan->track_size && old_length == scan->track_size && !length) {
+      const char *b = static_cast<const char *>(block);
+      scan->tracked_zeroed += std::all_of(b, b + old_length, [](char c) { return c == 0; });
+    }
   }
   void *p = nullptr;
   if (length) {
     p = std::malloc(length);
     if (!p) std::abort();
     if (block) std::memcpy(p, block, old_length < length ? old_length : length);
+    if (!block && scan->track_size && length == scan->track_size) {
+      std::memset(p, 0xa5, length);
+      scan->tracked++;
+    }
     scan->live[p] = length;
   }
   std::free(block);
@@ -259,6 +271,60 @@ TEST_F(Wiping, ConvertedInputsLeaveNoSecret) {
     EXPECT_EQ(ok, 1);
     EXPECT_EQ(err, c.err);
     EXPECT_EQ(out, expected);
+    release_buffer();
+    for (const std::string &where : scan.found) ADD_FAILURE() << where;
+    scan.found.clear();
+  }
+}
+
+// The body lines of a PEM text: the key's text, as a stream buffer holds it.
+std::string pem_body(const std::string &pem) {
+  std::string body;
+  size_t at = 0;
+  while (at < pem.size()) {
+    size_t end = pem.find('\n', at);
+    if (end == std::string::npos) end = pem.size();
+    if (pem.compare(at, 5, "-----") != 0) body += pem.substr(at, end - at);
+    at = end + 1;
+  }
+  return body;
+}
+
+// Named files read through a stream buffer of keyvex's own: it comes from
+// the buffer's allocator, is handed back zeroed once the file is closed,
+// and no block holds the key's text, its DER or its integers, with one key
+// and with two files in a row through the same buffer.
+TEST_F(Wiping, NamedFilesLeaveNoKeyText) {
+  const std::vector<std::vector<std::pair<const char *, const char *>>> runs = {
+      {{"rsa1024.pem", "rsa1024.sexp"}},
+      {{"rsa512.pem", "rsa512.sexp"}, {"dsa1024.pem", "dsa1024.sexp"}},
+  };
+  for (const auto &files : runs) {
+    SCOPED_TRACE(files.front().first);
+    scan.secrets.clear();
+    std::string expected;
+    for (const auto &[pem, sexp] : files) {
+      add_secrets(sexp);
+      std::string text = pem_body(read_fixture(pem));
+      ASSERT_GE(text.size(), window);
+      scan.secrets.push_back({std::string(pem) + " (text)", text});
+      expected += read_fixture(sexp);
+    }
+    scan.track_size = NAMED_INPUT_BUFFER_SIZE;
+    scan.tracked = scan.tracked_zeroed = 0;
+    CaptureStdout();
+    CaptureStderr();
+    int ok = 1;
+    for (const auto &[pem, sexp] : files)
+      ok &= convert_named_file(&buffer, (std::string(ORVIK_FIXTURE_DIR) + "/keys/" + pem).c_str(),
+                               object_type{}, 0);
+    std::string err = GetCapturedStderr();
+    std::string out = GetCapturedStdout();
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(scan.tracked, files.size()) << "stream buffers taken from the allocator";
+    EXPECT_EQ(scan.tracked_zeroed, files.size()) << "stream buffers handed back zeroed";
     release_buffer();
     for (const std::string &where : scan.found) ADD_FAILURE() << where;
     scan.found.clear();

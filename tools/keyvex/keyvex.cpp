@@ -492,6 +492,28 @@ int convert_file(orvik_buffer *buffer, FILE *f, object_type type, int base64) {
                                : convert_raw_input(buffer, f, type, base64);
 }
 
+int convert_named_file(orvik_buffer *buffer, const char *name, object_type type, int base64) {
+  FILE *f = std::fopen(name, "rb");
+  if (!f) {
+    // die exits at once: the earlier inputs' keys go first.
+    orvik_buffer_clear_wiping(buffer);
+    // The `...' quotes are kept as they are, scripts match the text.
+    die("Failed to open `%s': %s.\n", name, std::strerror(errno));
+  }
+  // Given before the first read, as setvbuf must be; fclose leaves it to
+  // its owner, so it can be zeroed after the stream is gone.
+  // keyvex's reallocation function, orvik_xrealloc, ends the run itself
+  // when memory is short.
+  void *text = buffer->realloc(buffer->realloc_ctx, nullptr, NAMED_INPUT_BUFFER_SIZE);
+  if (!text) std::abort();
+  std::setvbuf(f, static_cast<char *>(text), _IOFBF, NAMED_INPUT_BUFFER_SIZE);
+  int ok = convert_file(buffer, f, type, base64);
+  std::fclose(f);
+  orvik_wipe(text, NAMED_INPUT_BUFFER_SIZE);
+  buffer->realloc(buffer->realloc_ctx, text, 0);
+  return ok;
+}
+
 // The command line and the run.
 
 namespace {
@@ -591,17 +613,7 @@ int run(const keyvex_options *o, int nfiles, char *const *files) {
   if (nfiles == 0) {
     ok = convert_file(&buffer, stdin, o->type, o->base64);
   } else {
-    for (int k = 0; ok && k < nfiles; k++) {
-      FILE *f = std::fopen(files[k], "rb");
-      if (!f) {
-        // die exits at once: the earlier inputs' keys go first.
-        orvik_buffer_clear_wiping(&buffer);
-        // The `...' quotes are kept as they are, scripts match the text.
-        die("Failed to open `%s': %s.\n", files[k], std::strerror(errno));
-      }
-      ok = convert_file(&buffer, f, o->type, o->base64);
-      std::fclose(f);
-    }
+    for (int k = 0; ok && k < nfiles; k++) ok = convert_named_file(&buffer, files[k], o->type, o->base64);
   }
   // It may still hold a private key: its text, its DER or its S-expression.
   orvik_buffer_clear_wiping(&buffer);

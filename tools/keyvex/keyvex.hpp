@@ -89,6 +89,17 @@ int convert_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *da
 // input was converted; 0 at the first failure.
 int convert_file(orvik_buffer *buffer, FILE *f, object_type type, int base64);
 
+// The size of the stream buffer through which convert_named_file reads.
+inline constexpr size_t NAMED_INPUT_BUFFER_SIZE = 8192;
+
+// Opens the named file and converts it with convert_file, then closes it;
+// convert_file's result. The stream reads through a buffer of keyvex's own,
+// taken from the buffer's reallocation function and zeroed once fclose has
+// returned: the C library frees its own stream buffer without zeroing it,
+// and that buffer held the key's text. A file that cannot be opened ends
+// the run through die, after the buffer is cleared.
+int convert_named_file(orvik_buffer *buffer, const char *name, object_type type, int base64);
+
 // The whole run, from the command line to the exit status.
 int keyvex_main(int argc, char **argv);
 
