@@ -15,6 +15,9 @@
 #include "orvik/buffer.hpp"
 #include "orvik/sha2.hpp"
 
+// Ed448's derivation needs SHAKE256, which orvik/sha3.hpp is new to give:
+// a tree without that header builds it as a stub, whose keys come out
+// EC_KEY_UNAVAILABLE. Once every tree has the header, this test of it goes.
 #if __has_include("orvik/sha3.hpp")
 #include "orvik/sha3.hpp"
 #define TARSEL_HAVE_SHAKE256 1
@@ -268,7 +271,7 @@ bool orvik_eddsa_scalar(const ec_curve *curve, const uint8_t *key, mpz_ptr s) {
     h[56] = 0;
     h[55] |= 0x80;
 #else
-    // Ed448 needs SHAKE256, which this build of orvik lacks.
+    // The stub: no SHAKE256 in this tree.
     return false;
 #endif
   }
