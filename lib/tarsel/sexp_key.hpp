@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// RSA and DSA keys written as canonical S-expressions.
+// RSA, DSA and elliptic-curve keys written as canonical S-expressions.
 //
 // Each writer appends one expression, length-prefixed strings and no white
 // space, to the buffer:
@@ -33,6 +33,7 @@ int orvik_rsa_keypair_to_sexp(orvik_buffer *buffer, const char *algorithm_name,
                               const rsa_public_key *pub, const rsa_private_key *priv);
 int orvik_dsa_keypair_to_sexp(orvik_buffer *buffer, const char *algorithm_name,
                               const dsa_public_key *pub, const dsa_private_key *priv);
+// pub must hold a key, and priv, when given, the key of the same curve.
 int orvik_ecc_keypair_to_sexp(orvik_buffer *buffer, const char *algorithm_name,
                               const ec_public_key *pub, const ec_private_key *priv);
 
