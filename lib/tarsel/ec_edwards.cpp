@@ -152,22 +152,17 @@ void dbl(edwards *e, mp_limb_t *r, const mp_limb_t *p) {
 }
 
 // A point's affine coordinates; its Z is never 0 (the formulas are
-// complete).
-void get_affine(edwards *e, const ec_curve *curve, const mp_limb_t *p, mpz_ptr x, mpz_ptr y) {
-  mpz_t prime, z;
-  mpz_inits(prime, z, nullptr);
-  mpz_set_str(prime, curve->p, 16);
-  orvik_ec_field_to_mpz(&e->f, z, p + 2 * e->n);
-  int invertible = mpz_invert(z, z, prime);
-  assert(invertible);
-  (void)invertible;
-  orvik_ec_field_to_mpz(&e->f, x, p);
-  mpz_mul(x, x, z);
-  mpz_mod(x, x, prime);
-  orvik_ec_field_to_mpz(&e->f, y, p + e->n);
-  mpz_mul(y, y, z);
-  mpz_mod(y, y, prime);
-  mpz_clears(prime, z, nullptr);
+// complete). The point's limbs are overwritten.
+void get_affine(edwards *e, mp_limb_t *p, mpz_ptr x, mpz_ptr y) {
+  ec_field *f = &e->f;
+  mp_size_t n = e->n;
+  mp_limb_t *X = p, *Y = p + n, *Z = p + 2 * n;
+  assert(!mpn_zero_p(Z, n));
+  orvik_ec_field_invert(f, Z, Z);
+  orvik_ec_field_mul(f, X, X, Z);
+  orvik_ec_field_mul(f, Y, Y, Z);
+  orvik_ec_field_to_mpz(f, x, X);
+  orvik_ec_field_to_mpz(f, y, Y);
 }
 
 // The RFC 8032 encoding of (x, y).
@@ -304,7 +299,7 @@ void orvik_eddsa_mul_base(const ec_curve *curve, mpz_srcptr s, uint8_t *dst) {
     add(&e, b, a, b);
     dbl(&e, a, a);
   });
-  get_affine(&e, curve, r0, x, y);
+  get_affine(&e, r0, x, y);
   encode(curve, x, y, dst);
   mpz_clears(x, y, nullptr);
   orvik_ec_field_clear(f);

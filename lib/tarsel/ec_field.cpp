@@ -18,7 +18,7 @@ mp_limb_t negative_inverse(mp_limb_t p0) {
 }
 
 // The fixed elements and the product's scratch, before the caller's.
-constexpr size_t FIXED_ELEMENTS = 3 + 2;
+constexpr size_t FIXED_ELEMENTS = 5 + 2;
 
 // r = a when pick, else r stays; both n limbs, in the same time either way.
 void select(mp_limb_t pick, mp_limb_t *r, mp_limb_t *a, mp_size_t n) {
@@ -56,8 +56,11 @@ void orvik_ec_field_init(ec_field *f, const char *p_hex, size_t elements) {
   f->p = orvik_ec_field_element(f, 1);
   f->r2 = orvik_ec_field_element(f, 1);
   f->one = orvik_ec_field_element(f, 1);
+  f->pm2 = orvik_ec_field_element(f, 1);
+  f->u = orvik_ec_field_element(f, 1);
   f->t = orvik_ec_field_element(f, 2);
   mpn_copyi(f->p, mpz_limbs_read(p), n);
+  mpn_sub_1(f->pm2, f->p, n, 2);
   f->minv = negative_inverse(f->p[0]);
   // R mod p and R^2 mod p.
   mpz_init(x);
@@ -110,6 +113,18 @@ void orvik_ec_field_add(ec_field *f, mp_limb_t *r, const mp_limb_t *a, const mp_
 void orvik_ec_field_sub(ec_field *f, mp_limb_t *r, const mp_limb_t *a, const mp_limb_t *b) {
   mp_limb_t borrow = mpn_sub_n(r, a, b, f->n);
   mpn_cnd_add_n(borrow, r, r, f->p, f->n);
+}
+
+void orvik_ec_field_invert(ec_field *f, mp_limb_t *r, const mp_limb_t *a) {
+  // Left to right over the bits of p - 2, which are public.
+  mp_size_t n = f->n;
+  mpn_copyi(f->u, f->one, n);
+  for (mp_bitcnt_t bit = mpn_sizeinbase(f->pm2, n, 2); bit-- > 0;) {
+    orvik_ec_field_sqr(f, f->u, f->u);
+    if ((f->pm2[bit / GMP_NUMB_BITS] >> (bit % GMP_NUMB_BITS)) & 1)
+      orvik_ec_field_mul(f, f->u, f->u, a);
+  }
+  mpn_copyi(r, f->u, n);
 }
 
 void orvik_ec_field_from_mpz(ec_field *f, mp_limb_t *r, mpz_srcptr x) {

@@ -23,6 +23,8 @@ struct ec_field {
   mp_limb_t *p;     // the prime
   mp_limb_t *r2;    // R^2 mod p, for the conversion into Montgomery form
   mp_limb_t *one;   // R mod p, the 1 of Montgomery form
+  mp_limb_t *pm2;   // p - 2, the exponent of an inverse
+  mp_limb_t *u;     // scratch for an inverse
   mp_limb_t *t;     // scratch for a product: 2 n limbs
   // The block, of `size` limbs, and the limbs of it handed out so far.
   mp_limb_t *block;
@@ -39,11 +41,14 @@ void orvik_ec_field_clear(ec_field *f);
 // The next `count` elements of the block, contiguous.
 mp_limb_t *orvik_ec_field_element(ec_field *f, size_t count);
 
-// r = a b, r = a^2, r = a + b, r = a - b, r = -a.
+// r = a b, r = a^2, r = a + b, r = a - b.
 void orvik_ec_field_mul(ec_field *f, mp_limb_t *r, const mp_limb_t *a, const mp_limb_t *b);
 void orvik_ec_field_sqr(ec_field *f, mp_limb_t *r, const mp_limb_t *a);
 void orvik_ec_field_add(ec_field *f, mp_limb_t *r, const mp_limb_t *a, const mp_limb_t *b);
 void orvik_ec_field_sub(ec_field *f, mp_limb_t *r, const mp_limb_t *a, const mp_limb_t *b);
+// r = 1/a as a^(p - 2), 0 for a = 0: the same squarings and products for
+// every a, in the block's memory.
+void orvik_ec_field_invert(ec_field *f, mp_limb_t *r, const mp_limb_t *a);
 
 // Converts an integer 0 <= x < p into an element, and an element back.
 // These take time by the integer's size.

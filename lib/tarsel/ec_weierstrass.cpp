@@ -289,20 +289,13 @@ bool orvik_ec_mul_base(const ec_curve *curve, mpz_srcptr k, mpz_ptr x, mpz_ptr y
     dbl(&w, a, a);
   });
 
-  mpz_t p, z;
-  mpz_inits(p, z, nullptr);
-  mpz_set_str(p, curve->p, 16);
-  orvik_ec_field_to_mpz(f, z, r0 + 2 * n);
-  bool finite = mpz_invert(z, z, p) != 0;
-  if (finite) {
-    orvik_ec_field_to_mpz(f, x, r0);
-    mpz_mul(x, x, z);
-    mpz_mod(x, x, p);
-    orvik_ec_field_to_mpz(f, y, r0 + n);
-    mpz_mul(y, y, z);
-    mpz_mod(y, y, p);
-  }
-  mpz_clears(p, z, nullptr);
+  // x = X/Z and y = Y/Z, Z of the point at infinity 0.
+  bool finite = !mpn_zero_p(r0 + 2 * n, n);
+  orvik_ec_field_invert(f, r1 + 2 * n, r0 + 2 * n);
+  orvik_ec_field_mul(f, r1, r0, r1 + 2 * n);
+  orvik_ec_field_mul(f, r1 + n, r0 + n, r1 + 2 * n);
+  orvik_ec_field_to_mpz(f, x, r1);
+  orvik_ec_field_to_mpz(f, y, r1 + n);
   orvik_ec_field_clear(f);
   return finite;
 }
