@@ -39,8 +39,11 @@ extern const orvik_hash orvik_sha224;
 extern const orvik_hash orvik_sha256;
 extern const orvik_hash orvik_sha384;
 extern const orvik_hash orvik_sha512;
+extern const orvik_hash orvik_blake2b;
+extern const orvik_hash orvik_blake2s;
 
-// md5, sha1, sha224, sha256, sha384, sha512, then a null pointer.
+// md5, sha1, sha224, sha256, sha384, sha512, blake2b, blake2s, then a
+// null pointer.
 extern const orvik_hash *const orvik_hashes[];
 
 #endif
