@@ -13,6 +13,13 @@
 // first use (see orvik_block_choose); the updates and digests "_using" a
 // compression function run the same message path with the one the caller
 // gives, so the tests run every version of the list through it.
+//
+// Both lists hold only the portable versions. A BLAKE2b on 256-bit
+// vectors, one row of the working vector in each, does a step of the four
+// G in one instruction, but a message is one chain of dependent steps: on
+// a CPU whose vector additions take two cycles (AMD Zen 5) it ran at 0.55
+// times the speed of the scalar code, whose four G interleave at one cycle
+// a step.
 #ifndef ORVIK_BLAKE2_COMPRESS_HPP
 #define ORVIK_BLAKE2_COMPRESS_HPP
 
@@ -24,10 +31,6 @@
 #include "blake2.hpp"
 #include "cpu_features.hpp"
 
-#if defined(__x86_64__)
-#define ORVIK_HAVE_BLAKE2B_AVX 1
-#endif
-
 typedef void orvik_blake2b_compress_func(uint64_t state[8], const uint8_t *data, size_t blocks, uint64_t counter,
                                          bool last);
 typedef void orvik_blake2s_compress_func(uint32_t state[8], const uint8_t *data, size_t blocks, uint64_t counter,
@@ -35,12 +38,6 @@ typedef void orvik_blake2s_compress_func(uint32_t state[8], const uint8_t *data,
 
 orvik_blake2b_compress_func orvik_blake2b_compress_portable;
 orvik_blake2s_compress_func orvik_blake2s_compress_portable;
-
-#if ORVIK_HAVE_BLAKE2B_AVX
-// orvik_cpu_has_avx2_bmi2() and orvik_cpu_has_avx512vl().
-orvik_blake2b_compress_func orvik_blake2b_compress_avx2;
-orvik_blake2b_compress_func orvik_blake2b_compress_avx512;
-#endif
 
 // The initial values (section 2.6), the same as those of SHA-512 and
 // SHA-256.

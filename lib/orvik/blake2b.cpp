@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // BLAKE2b (RFC 7693); contracts in blake2.hpp and hash.hpp. The portable
 // compression function and the choice among the compression functions are
-// here; the AVX2 and AVX-512 ones are in blake2b_x86.cpp.
+// here; blake2_compress.hpp says why there is no other.
 #include <bit>
 #include <cassert>
 #include <cstring>
@@ -95,10 +95,6 @@ void orvik_blake2b_compress_portable(uint64_t state[8], const uint8_t *data, siz
 namespace {
 
 constexpr orvik_block_impl<orvik_blake2b_compress_func> blake2b_impls[] = {
-#if ORVIK_HAVE_BLAKE2B_AVX
-    {"avx512", "AVX-512VL", orvik_cpu_has_avx512vl, orvik_blake2b_compress_avx512},
-    {"avx2", "AVX2 and BMI", orvik_cpu_has_avx2_bmi2, orvik_blake2b_compress_avx2},
-#endif
     {"portable", nullptr, nullptr, orvik_blake2b_compress_portable},
 };
 

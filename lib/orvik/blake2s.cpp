@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// BLAKE2s (RFC 7693); contracts in blake2.hpp and hash.hpp. It has only
-// the portable compression function, kept in a list and chosen from it as
-// BLAKE2b's are, so that a faster one has its place.
+// BLAKE2s (RFC 7693); contracts in blake2.hpp and hash.hpp. The portable
+// compression function and the choice among the compression functions are
+// here, as for BLAKE2b.
 #include <bit>
 #include <cassert>
 #include <cstring>
