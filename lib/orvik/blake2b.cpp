@@ -38,8 +38,10 @@ template <int R1, int R2>
 // turn so that the compiler's order of instructions interleaves them,
 // which it does not do across whole G (measured: a fifth more speed).
 template <int R>
-[[gnu::always_inline]] inline void round(uint64_t v[16], const uint64_t m[16]) {
+[[gnu::always_inline]] inline void round(uint64_t v[16], const uint8_t *block) {
   constexpr const uint8_t *s = orvik_blake2_sigma[R % 10];
+  uint64_t m[16];
+  for (int i = 0; i < 16; i++) m[i] = load_le64(block + 8 * i);
   half_g<32, 24>(v[0], v[4], v[8], v[12], m[s[0]]);
   half_g<32, 24>(v[1], v[5], v[9], v[13], m[s[2]]);
   half_g<32, 24>(v[2], v[6], v[10], v[14], m[s[4]]);
@@ -59,8 +61,8 @@ template <int R>
 }
 
 template <int... R>
-[[gnu::always_inline]] inline void all_rounds(uint64_t v[16], const uint64_t m[16], std::integer_sequence<int, R...>) {
-  (round<R>(v, m), ...);
+[[gnu::always_inline]] inline void all_rounds(uint64_t v[16], const uint8_t *block, std::integer_sequence<int, R...>) {
+  (round<R>(v, block), ...);
 }
 
 struct compress_into {
@@ -78,8 +80,6 @@ struct compress_into {
 void orvik_blake2b_compress_portable(uint64_t state[8], const uint8_t *data, size_t blocks, uint64_t counter,
                                      bool last) {
   for (; blocks; blocks--, data += ORVIK_BLAKE2B_BLOCK_SIZE, counter += ORVIK_BLAKE2B_BLOCK_SIZE) {
-    uint64_t m[16];
-    for (int i = 0; i < 16; i++) m[i] = load_le64(data + 8 * i);
     uint64_t v[16];
     for (int i = 0; i < 8; i++) {
       v[i] = state[i];
@@ -87,7 +87,7 @@ void orvik_blake2b_compress_portable(uint64_t state[8], const uint8_t *data, siz
     }
     v[12] ^= counter;
     if (last && blocks == 1) v[14] = ~v[14];
-    all_rounds(v, m, std::make_integer_sequence<int, 12>{});
+    all_rounds(v, data, std::make_integer_sequence<int, 12>{});
     for (int i = 0; i < 8; i++) state[i] ^= v[i] ^ v[i + 8];
   }
 }

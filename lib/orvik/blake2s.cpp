@@ -38,8 +38,10 @@ template <int R1, int R2>
 // turn so that the compiler's order of instructions interleaves them,
 // which it does not do across whole G (measured: a fifth more speed).
 template <int R>
-[[gnu::always_inline]] inline void round(uint32_t v[16], const uint32_t m[16]) {
+[[gnu::always_inline]] inline void round(uint32_t v[16], const uint8_t *block) {
   constexpr const uint8_t *s = orvik_blake2_sigma[R % 10];
+  uint32_t m[16];
+  for (int i = 0; i < 16; i++) m[i] = load_le32(block + 4 * i);
   half_g<16, 12>(v[0], v[4], v[8], v[12], m[s[0]]);
   half_g<16, 12>(v[1], v[5], v[9], v[13], m[s[2]]);
   half_g<16, 12>(v[2], v[6], v[10], v[14], m[s[4]]);
@@ -59,8 +61,8 @@ template <int R>
 }
 
 template <int... R>
-[[gnu::always_inline]] inline void all_rounds(uint32_t v[16], const uint32_t m[16], std::integer_sequence<int, R...>) {
-  (round<R>(v, m), ...);
+[[gnu::always_inline]] inline void all_rounds(uint32_t v[16], const uint8_t *block, std::integer_sequence<int, R...>) {
+  (round<R>(v, block), ...);
 }
 
 struct compress_into {
@@ -78,8 +80,6 @@ struct compress_into {
 void orvik_blake2s_compress_portable(uint32_t state[8], const uint8_t *data, size_t blocks, uint64_t counter,
                                      bool last) {
   for (; blocks; blocks--, data += ORVIK_BLAKE2S_BLOCK_SIZE, counter += ORVIK_BLAKE2S_BLOCK_SIZE) {
-    uint32_t m[16];
-    for (int i = 0; i < 16; i++) m[i] = load_le32(data + 4 * i);
     uint32_t v[16];
     for (int i = 0; i < 8; i++) {
       v[i] = state[i];
@@ -88,7 +88,7 @@ void orvik_blake2s_compress_portable(uint32_t state[8], const uint8_t *data, siz
     v[12] ^= uint32_t(counter);
     v[13] ^= uint32_t(counter >> 32);
     if (last && blocks == 1) v[14] = ~v[14];
-    all_rounds(v, m, std::make_integer_sequence<int, 10>{});
+    all_rounds(v, data, std::make_integer_sequence<int, 10>{});
     for (int i = 0; i < 8; i++) state[i] ^= v[i] ^ v[i + 8];
   }
 }
