@@ -368,4 +368,19 @@ TEST(Blake2Descriptors, InitLength) {
   }
 }
 
+// A length outside 1 to digest_size, or an output longer than the
+// length started, is a caller's fault that stops the process rather than
+// a digest of another parameter block or bytes never computed.
+TEST(Blake2DescriptorsDeathTest, LengthsOutOfRange) {
+  for (const orvik_hash *hash : {&orvik_blake2b, &orvik_blake2s}) {
+    SCOPED_TRACE(hash->name);
+    descriptor_run r(hash);
+    EXPECT_DEATH(hash->init_length(r.ctx, 0), "length");
+    EXPECT_DEATH(hash->init_length(r.ctx, hash->digest_size + 1), "length");
+    hash->init_length(r.ctx, 20);
+    uint8_t out[ORVIK_BLAKE2B_DIGEST_SIZE];
+    EXPECT_DEATH(hash->digest(r.ctx, 21, out), "length");
+  }
+}
+
 }  // namespace
