@@ -40,6 +40,10 @@ template <int R1, int R2>
 template <int R>
 [[gnu::always_inline]] inline void round(uint64_t v[16], const uint8_t *block) {
   constexpr const uint8_t *s = orvik_blake2_sigma[R % 10];
+  // The words are loaded afresh each round, not once a block: the compiler
+  // then takes them as operands of the additions rather than keeping a
+  // copy that crowds the registers (measured faster, and steadier from one
+  // placement of the code to another).
   uint64_t m[16];
   for (int i = 0; i < 16; i++) m[i] = load_le64(block + 8 * i);
   half_g<32, 24>(v[0], v[4], v[8], v[12], m[s[0]]);
