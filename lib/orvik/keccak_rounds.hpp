@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: MIT
+// The body of Keccak-f[1600] (FIPS 202, section 3), in line, for the
+// permutation functions of keccak.cpp and keccak_x86.cpp: each compiles
+// the same body for its own target, the portable one for the baseline.
+//
+// The state is 25 lanes of 64 bits; lane x + 5y holds A[x, y, 0..63], bit
+// z of the lane being A[x, y, z], so that a lane is the little-endian word
+// of its eight bytes of the state's byte string (section 3.1.2, with the
+// bit order of the bytes of appendix B.1). The step tables are computed
+// here, at compile time, by the definitions of the standard: the offsets
+// of rho (Algorithm 2) and the round constants of iota (Algorithms 5, 6).
+#ifndef ORVIK_KECCAK_ROUNDS_HPP
+#define ORVIK_KECCAK_ROUNDS_HPP
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+namespace orvik_keccak_rounds {
+
+constexpr int rounds = 24;
+
+constexpr int lane(int x, int y) { return x % 5 + 5 * (y % 5); }
+
+struct step_tables {
+  int rho[25];        // left rotation of lane x + 5y
+  int pi_from[25];    // the lane that pi moves to lane x + 5y
+  uint64_t iota[rounds];
+};
+
+constexpr step_tables make_step_tables() {
+  step_tables t{};
+  // rho: lane (1, 0) first, then (x, y) <- (y, 2x + 3y), lane (0, 0)
+  // staying in place.
+  t.rho[0] = 0;
+  for (int i = 0, x = 1, y = 0; i < 24; i++) {
+    t.rho[lane(x, y)] = (i + 1) * (i + 2) / 2 % 64;
+    const int next_y = (2 * x + 3 * y) % 5;
+    x = y;
+    y = next_y;
+  }
+  // pi: A'[x, y] = A[x + 3y, x].
+  for (int x = 0; x < 5; x++)
+    for (int y = 0; y < 5; y++) t.pi_from[lane(x, y)] = lane(x + 3 * y, x);
+  // rc(t): the low bit of the linear feedback register R after t steps,
+  // R[i] in bit i; a step shifts R up by one and folds R[8] into R[0],
+  // R[4], R[5] and R[6]. Round i's constant has rc(j + 7i) in bit
+  // 2^j - 1, for j from 0 to 6.
+  bool rc[7 * rounds] = {};
+  unsigned r = 1;
+  for (int step = 0; step < 7 * rounds; step++) {
+    rc[step] = r & 1;
+    r <<= 1;
+    if (r & 0x100) r ^= 0x171;
+  }
+  for (int i = 0; i < rounds; i++)
+    for (int j = 0; j < 7; j++)
+      if (rc[j + 7 * i]) t.iota[i] |= uint64_t{1} << ((1 << j) - 1);
+  return t;
+}
+
+constexpr step_tables tables = make_step_tables();
+
+inline uint64_t load_le64(const uint8_t *p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
+
+// rho and pi into lane I of b, from the lane pi takes with theta's d of
+// its column added.
+template <int I>
+[[gnu::always_inline]] inline void rho_pi(uint64_t b[25], const uint64_t a[25], const uint64_t d[5]) {
+  constexpr int from = tables.pi_from[I];
+  b[I] = std::rotl(a[from] ^ d[from % 5], tables.rho[from]);
+}
+
+// chi into lane I of a: A[x, y] ^ (~A[x + 1, y] & A[x + 2, y]).
+template <int I>
+[[gnu::always_inline]] inline void chi(uint64_t a[25], const uint64_t b[25]) {
+  constexpr int x = I % 5, y = I / 5;
+  a[I] = b[I] ^ (~b[lane(x + 1, y)] & b[lane(x + 2, y)]);
+}
+
+template <int... I>
+[[gnu::always_inline]] inline void round(uint64_t a[25], uint64_t iota, std::integer_sequence<int, I...>) {
+  // theta: the parities of the columns, and what each adds to its lanes.
+  uint64_t c[5], d[5], b[25];
+  for (int x = 0; x < 5; x++) c[x] = a[x] ^ a[x + 5] ^ a[x + 10] ^ a[x + 15] ^ a[x + 20];
+  for (int x = 0; x < 5; x++) d[x] = c[(x + 4) % 5] ^ std::rotl(c[(x + 1) % 5], 1);
+  (rho_pi<I>(b, a, d), ...);
+  (chi<I>(a, b), ...);
+  a[0] ^= iota;
+}
+
+// The 24 rounds on the state in place.
+[[gnu::always_inline]] inline void permute(uint64_t state[25]) {
+  uint64_t a[25];
+  std::memcpy(a, state, sizeof a);
+  for (int i = 0; i < rounds; i++) round(a, tables.iota[i], std::make_integer_sequence<int, 25>{});
+  std::memcpy(state, a, sizeof a);
+}
+
+// The contract of orvik_keccak_func (keccak.hpp).
+[[gnu::always_inline]] inline void absorb(uint64_t state[25], const uint8_t *data, size_t blocks, unsigned rate) {
+  for (; blocks; blocks--) {
+    if (data) {
+      for (unsigned i = 0; i < rate / 8; i++) state[i] ^= load_le64(data + 8 * i);
+      data += rate;
+    }
+    permute(state);
+  }
+}
+
+}  // namespace orvik_keccak_rounds
+
+#endif
