@@ -70,37 +70,53 @@ inline uint64_t load_le64(const uint8_t *p) {
   return v;
 }
 
-// rho and pi into lane I of b, from the lane pi takes with theta's d of
-// its column added.
-template <int I>
-[[gnu::always_inline]] inline void rho_pi(uint64_t b[25], const uint64_t a[25], const uint64_t d[5]) {
-  constexpr int from = tables.pi_from[I];
-  b[I] = std::rotl(a[from] ^ d[from % 5], tables.rho[from]);
+// The lane that pi moves to lane (x, y), theta's d of its column added,
+// rotated by rho.
+template <int X, int Y>
+[[gnu::always_inline]] inline uint64_t rho_pi(const uint64_t a[25], const uint64_t d[5]) {
+  constexpr int from = tables.pi_from[lane(X, Y)];
+  return std::rotl(a[from] ^ d[from % 5], tables.rho[from]);
 }
 
-// chi into lane I of a: A[x, y] ^ (~A[x + 1, y] & A[x + 2, y]).
-template <int I>
-[[gnu::always_inline]] inline void chi(uint64_t a[25], const uint64_t b[25]) {
-  constexpr int x = I % 5, y = I / 5;
-  a[I] = b[I] ^ (~b[lane(x + 1, y)] & b[lane(x + 2, y)]);
+// Row y of one round from the state a into e: theta's additions, rho and
+// pi into the row's five lanes, then chi, A[x] ^ (~A[x + 1] & A[x + 2]),
+// (and iota in row 0). The new lanes are added into c, which gathers the
+// column parities that theta of the next round needs, so that each round
+// reads each lane once.
+template <int Y, int... X>
+[[gnu::always_inline]] inline void row(const uint64_t a[25], uint64_t e[25], const uint64_t d[5], uint64_t c[5],
+                                       uint64_t iota, std::integer_sequence<int, X...>) {
+  const uint64_t b[5] = {rho_pi<X, Y>(a, d)...};
+  ((e[lane(X, Y)] = b[X] ^ (~b[(X + 1) % 5] & b[(X + 2) % 5])), ...);
+  if constexpr (Y == 0) e[0] ^= iota;
+  ((c[X] ^= e[lane(X, Y)]), ...);
 }
 
-template <int... I>
-[[gnu::always_inline]] inline void round(uint64_t a[25], uint64_t iota, std::integer_sequence<int, I...>) {
-  // theta: the parities of the columns, and what each adds to its lanes.
-  uint64_t c[5], d[5], b[25];
-  for (int x = 0; x < 5; x++) c[x] = a[x] ^ a[x + 5] ^ a[x + 10] ^ a[x + 15] ^ a[x + 20];
-  for (int x = 0; x < 5; x++) d[x] = c[(x + 4) % 5] ^ std::rotl(c[(x + 1) % 5], 1);
-  (rho_pi<I>(b, a, d), ...);
-  (chi<I>(a, b), ...);
-  a[0] ^= iota;
+// One round from a into e; c holds the column parities of a on entry and
+// those of e on return.
+template <int... X>
+[[gnu::always_inline]] inline void round(const uint64_t a[25], uint64_t e[25], uint64_t c[5], uint64_t iota,
+                                         std::integer_sequence<int, X...> xs) {
+  const uint64_t d[5] = {(c[(X + 4) % 5] ^ std::rotl(c[(X + 1) % 5], 1))...};
+  ((c[X] = 0), ...);
+  row<0>(a, e, d, c, iota, xs);
+  row<1>(a, e, d, c, iota, xs);
+  row<2>(a, e, d, c, iota, xs);
+  row<3>(a, e, d, c, iota, xs);
+  row<4>(a, e, d, c, iota, xs);
 }
 
-// The 24 rounds on the state in place.
+// The 24 rounds on the state in place, two at a time, from the state to a
+// copy and back.
 [[gnu::always_inline]] inline void permute(uint64_t state[25]) {
-  uint64_t a[25];
+  constexpr auto xs = std::make_integer_sequence<int, 5>{};
+  uint64_t a[25], e[25], c[5];
   std::memcpy(a, state, sizeof a);
-  for (int i = 0; i < rounds; i++) round(a, tables.iota[i], std::make_integer_sequence<int, 25>{});
+  for (int x = 0; x < 5; x++) c[x] = a[x] ^ a[x + 5] ^ a[x + 10] ^ a[x + 15] ^ a[x + 20];
+  for (int i = 0; i < rounds; i += 2) {
+    round(a, e, c, tables.iota[i], xs);
+    round(e, a, c, tables.iota[i + 1], xs);
+  }
   std::memcpy(state, a, sizeof a);
 }
 
