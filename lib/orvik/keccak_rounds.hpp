@@ -106,8 +106,9 @@ template <int... X>
   row<4>(a, e, d, c, iota, xs);
 }
 
-// The 24 rounds on the state in place, two at a time, from the state to a
-// copy and back.
+// The 24 rounds on the state in place: in a local copy, two rounds a
+// pass, the first into a second copy and the second back, so no lane is
+// overwritten while a round still needs it.
 [[gnu::always_inline]] inline void permute(uint64_t state[25]) {
   constexpr auto xs = std::make_integer_sequence<int, 5>{};
   uint64_t a[25], e[25], c[5];
