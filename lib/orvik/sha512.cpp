@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // SHA-384, SHA-512, SHA-512/224 and SHA-512/256 (FIPS 180-4, sections 6.4
-// to 6.7); contracts in
-// sha2.hpp and hash.hpp. The portable block function and the choice of
-// block function are here; the AVX2 and AVX-512 ones are in sha512_x86.cpp.
+// to 6.7); contracts in sha2.hpp and hash.hpp. The portable block function
+// and the choice of block function are here; the AVX2 and AVX-512 ones are
+// in sha512_x86.cpp.
 #include <bit>
 #include <cassert>
 #include <cstring>
