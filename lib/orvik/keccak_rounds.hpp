@@ -106,30 +106,41 @@ template <int... X>
   row<4>(a, e, d, c, iota, xs);
 }
 
-// The 24 rounds on the state in place: in a local copy, two rounds a
-// pass, the first into a second copy and the second back, so no lane is
-// overwritten while a round still needs it.
-[[gnu::always_inline]] inline void permute(uint64_t state[25]) {
+// The 24 rounds on the lanes in place, two rounds a pass, the first into
+// a second set of lanes and the second back, so no lane is overwritten
+// while a round still needs it.
+[[gnu::always_inline]] inline void permute(uint64_t a[25]) {
   constexpr auto xs = std::make_integer_sequence<int, 5>{};
-  uint64_t a[25], e[25], c[5];
-  std::memcpy(a, state, sizeof a);
+  uint64_t e[25], c[5];
   for (int x = 0; x < 5; x++) c[x] = a[x] ^ a[x + 5] ^ a[x + 10] ^ a[x + 15] ^ a[x + 20];
   for (int i = 0; i < rounds; i += 2) {
     round(a, e, c, tables.iota[i], xs);
     round(e, a, c, tables.iota[i + 1], xs);
   }
-  std::memcpy(state, a, sizeof a);
 }
 
-// The contract of orvik_keccak_func (keccak.hpp).
+// Adds a block of `lanes` little-endian words into the leading lanes. Each
+// lane is named by a constant, so that the lanes can stay in registers
+// from one block to the next.
+template <int... I>
+[[gnu::always_inline]] inline void add_block(uint64_t a[25], const uint8_t *data, unsigned lanes,
+                                             std::integer_sequence<int, I...>) {
+  ((unsigned(I) < lanes ? void(a[I] ^= load_le64(data + 8 * I)) : void()), ...);
+}
+
+// The contract of orvik_keccak_func (keccak.hpp), on a local copy of the
+// lanes.
 [[gnu::always_inline]] inline void absorb(uint64_t state[25], const uint8_t *data, size_t blocks, unsigned rate) {
+  uint64_t a[25];
+  std::memcpy(a, state, sizeof a);
   for (; blocks; blocks--) {
     if (data) {
-      for (unsigned i = 0; i < rate / 8; i++) state[i] ^= load_le64(data + 8 * i);
+      add_block(a, data, rate / 8, std::make_integer_sequence<int, 25>{});
       data += rate;
     }
-    permute(state);
+    permute(a);
   }
+  std::memcpy(state, a, sizeof a);
 }
 
 }  // namespace orvik_keccak_rounds
