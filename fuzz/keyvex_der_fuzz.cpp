@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz_exit.hpp"
-#include "keyvex/keyvex.hpp"
+#include "keyvex/key_convert.hpp"
 #include "orvik/buffer.hpp"
 #include "tarsel/asn1.hpp"
 

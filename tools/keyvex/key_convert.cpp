@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: MIT
+// The converters and the table of kinds; contracts in key_convert.hpp.
+//
+// The DER readers of the library fill the key records, and its writers put
+// the key's S-expression into the buffer.
+#include "keyvex/key_convert.hpp"
+
+#include <cstring>
+
+#include "common/misc.hpp"
+#include "tarsel/asn1.hpp"
+#include "tarsel/der_key.hpp"
+#include "tarsel/sexp_key.hpp"
+
+static_assert(RSA_PRIVATE_KEY == 512 && RSA_PUBLIC_KEY == 513 && DSA_PRIVATE_KEY == 514 &&
+              GENERAL_PUBLIC_KEY == 515 && GENERAL_PRIVATE_KEY == 516);
+
+namespace {
+
+// One algorithm's key records and the library's calls on them, for the
+// direct converters.
+template <typename Public, typename Private>
+struct der_keypair {
+  void (*public_init)(Public *);
+  void (*public_clear)(Public *);
+  void (*private_init)(Private *);
+  void (*private_clear)(Private *);
+  int (*from_der)(Public *, Private *, unsigned limit, uint32_t length, const uint8_t *data);
+  int (*to_sexp)(orvik_buffer *, const char *algorithm_name, const Public *, const Private *);
+};
+
+using rsa_keypair_kind = der_keypair<rsa_public_key, rsa_private_key>;
+using dsa_keypair_kind = der_keypair<dsa_public_key, dsa_private_key>;
+
+// Each algorithm's records and writer, with the reader of one layout.
+constexpr rsa_keypair_kind rsa_keys_read_by(decltype(rsa_keypair_kind::from_der) from_der) {
+  return {orvik_rsa_public_key_init, orvik_rsa_public_key_clear,
+          orvik_rsa_private_key_init, orvik_rsa_private_key_clear,
+          from_der, orvik_rsa_keypair_to_sexp};
+}
+constexpr dsa_keypair_kind dsa_keys_read_by(decltype(dsa_keypair_kind::from_der) from_der) {
+  return {orvik_dsa_public_key_init, orvik_dsa_public_key_clear,
+          orvik_dsa_private_key_init, orvik_dsa_private_key_clear,
+          from_der, orvik_dsa_keypair_to_sexp};
+}
+
+constexpr rsa_keypair_kind rsa_keypair = rsa_keys_read_by(orvik_rsa_keypair_from_der);
+constexpr dsa_keypair_kind dsa_keypair = dsa_keys_read_by(orvik_openssl_provate_key_from_der);
+// The same keys inside a PKCS #8 PrivateKeyInfo.
+constexpr rsa_keypair_kind pkcs8_rsa_keypair = rsa_keys_read_by(orvik_pkcs8_rsa_keypair_from_der);
+constexpr dsa_keypair_kind pkcs8_dsa_keypair = dsa_keys_read_by(orvik_pkcs8_dsa_keypair_from_der);
+
+// Reads the DER key into the records, the private one only when
+// with_private is set, and writes it over the buffer; prints `invalid` when
+// the DER is no such key. The writer's result, or 0.
+template <typename Public, typename Private>
+int convert_der_keypair(orvik_buffer *buffer, const der_keypair<Public, Private> &kind,
+                        bool with_private, const char *invalid, uint32_t length,
+                        const uint8_t *data) {
+  Public pub;
+  Private priv;
+  kind.public_init(&pub);
+  if (with_private) kind.private_init(&priv);
+  Private *p = with_private ? &priv : nullptr;
+  int res = 0;
+  if (kind.from_der(&pub, p, 0, length, data)) {
+    orvik_buffer_reset(buffer);
+    res = kind.to_sexp(buffer, nullptr, &pub, p);
+  } else {
+    werror("%s", invalid);
+  }
+  kind.public_clear(&pub);
+  if (with_private) kind.private_clear(&priv);
+  return res;
+}
+
+}  // namespace
+
+int convert_rsa_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data) {
+  return convert_der_keypair(buffer, rsa_keypair, true, "Invalid PKCS#1 private key.\n", length,
+                             data);
+}
+
+int convert_rsa_public_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data) {
+  return convert_der_keypair(buffer, rsa_keypair, false, "Invalid PKCS#1 public key.\n", length,
+                             data);
+}
+
+int convert_dsa_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data) {
+  return convert_der_keypair(buffer, dsa_keypair, true, "Invalid OpenSSL private key.\n", length,
+                             data);
+}
+
+// The algorithm is told from the PrivateKeyInfo's structure and identifier
+// first, so that a key of another algorithm is reported as unsupported
+// whatever its bytes, as in a SubjectPublicKeyInfo.
+int convert_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data) {
+  const char *invalid = "Invalid PKCS#8 private key.\n";
+  switch (orvik_pkcs8_key_type(length, data)) {
+    case PKCS8_RSA:
+      return convert_der_keypair(buffer, pkcs8_rsa_keypair, true, invalid, length, data);
+    case PKCS8_DSA:
+      return convert_der_keypair(buffer, pkcs8_dsa_keypair, true, invalid, length, data);
+    case PKCS8_UNSUPPORTED:
+      werror("PKCS#8 private key: Unsupported algorithm.\n");
+      return -1;
+    case PKCS8_INVALID:
+      break;
+  }
+  werror("%s", invalid);
+  return 0;
+}
+
+namespace {
+
+// The DSA key of a SubjectPublicKeyInfo: the domain parameters follow the
+// identifier at j, the public value is the element at i.
+int convert_dsa_public_key_info(orvik_buffer *buffer, asn1_der_iterator *i, asn1_der_iterator *j) {
+  int res = 0;
+  if (orvik_asn1_der_iterator_next(j) == ASN1_ITERATOR_CONSTRUCTED &&
+      orvik_asn1_der_decode_constructed_last(j) == ASN1_ITERATOR_PRIMITIVE) {
+    dsa_public_key key;
+    orvik_dsa_public_key_init(&key);
+    if (orvik_dsa_params_from_der_iterator(&key, 0, j) &&
+        orvik_dsa_public_key_from_der_iterator(&key, 0, i)) {
+      orvik_buffer_reset(buffer);
+      res = orvik_dsa_keypair_to_sexp(buffer, nullptr, &key, nullptr) > 0;
+    }
+    orvik_dsa_public_key_clear(&key);
+  }
+  if (!res) werror("SubjectPublicKeyInfo: Invalid DSA key.\n");
+  return res;
+}
+
+// The RSA key of a SubjectPublicKeyInfo: the identifier at j must be
+// followed by exactly one empty NULL, the RSAPublicKey is the element at i.
+int convert_rsa_public_key_info(orvik_buffer *buffer, asn1_der_iterator *i, asn1_der_iterator *j) {
+  int res = 0;
+  if (orvik_asn1_der_iterator_next(j) == ASN1_ITERATOR_PRIMITIVE && j->type == ASN1_NULL &&
+      j->length == 0 && orvik_asn1_der_iterator_next(j) == ASN1_ITERATOR_END) {
+    rsa_public_key key;
+    orvik_rsa_public_key_init(&key);
+    if (orvik_rsa_public_key_from_der_iterator(&key, 0, i)) {
+      orvik_buffer_reset(buffer);
+      res = orvik_rsa_keypair_to_sexp(buffer, nullptr, &key, nullptr) > 0;
+    }
+    orvik_rsa_public_key_clear(&key);
+  }
+  if (!res) werror("SubjectPublicKeyInfo: Invalid RSA key.\n");
+  return res;
+}
+
+}  // namespace
+
+// SubjectPublicKeyInfo ::= SEQUENCE { algorithm AlgorithmIdentifier,
+//                                     subjectPublicKey BIT STRING }
+// AlgorithmIdentifier ::= SEQUENCE { algorithm OBJECT IDENTIFIER,
+//                                    parameters ANY OPTIONAL }
+// i walks the outer structure into the bit string, j the identifier.
+//
+// The algorithm is chosen before the bit string's contents are read as DER:
+// only RSA and DSA keys are DER inside it. Other keys, such as an EC point,
+// are arbitrary bytes, and reading them first would report some keys of an
+// unsupported algorithm as invalid objects, depending on their bytes.
+int convert_public_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data) {
+  asn1_der_iterator i, j, after;
+  bool valid = orvik_asn1_der_iterator_first(&i, length, data) == ASN1_ITERATOR_CONSTRUCTED &&
+               i.type == ASN1_SEQUENCE &&
+               orvik_asn1_der_decode_constructed_last(&i) == ASN1_ITERATOR_CONSTRUCTED &&
+               i.type == ASN1_SEQUENCE &&
+               orvik_asn1_der_decode_constructed(&i, &j) == ASN1_ITERATOR_PRIMITIVE &&
+               j.type == ASN1_IDENTIFIER &&
+               orvik_asn1_der_iterator_next(&i) == ASN1_ITERATOR_PRIMITIVE &&
+               i.type == ASN1_BITSTRING;
+  // Nothing may follow the bit string.
+  after = i;
+  valid = valid && orvik_asn1_der_iterator_next(&after) == ASN1_ITERATOR_END;
+  bool dsa = valid && orvik_asn1_der_is_identifier(&j, orvik_id_dsa);
+  bool rsa = valid && orvik_asn1_der_is_identifier(&j, orvik_id_rsa_encryption);
+  if (valid && !dsa && !rsa) {
+    werror("SubjectPublicKeyInfo: Unsupported algorithm.\n");
+    return -1;
+  }
+  if (!valid || orvik_asn1_der_decode_bitstring_last(&i) == ASN1_ITERATOR_ERROR) {
+    werror("SubjectPublicKeyInfo: Invalid object.\n");
+    return 0;
+  }
+  return dsa ? convert_dsa_public_key_info(buffer, &i, &j)
+             : convert_rsa_public_key_info(buffer, &i, &j);
+}
+
+// The table of kinds.
+
+namespace {
+
+// The marker of an encrypted PKCS #8 key (RFC 5958's
+// EncryptedPrivateKeyInfo), what openssl writes for a key with a
+// passphrase unless asked for the legacy form.
+constexpr const char *encrypted_key_marker = "ENCRYPTED PRIVATE KEY";
+
+// Whether the `length` bytes at marker are the text, whole and exactly.
+bool is_marker(uint32_t length, const uint8_t *marker, const char *text) {
+  return std::strlen(text) == length && std::memcmp(text, marker, length) == 0;
+}
+
+}  // namespace
+
+const object_kind *find_object_kind(object_type type) {
+  for (const object_kind &k : object_kinds)
+    if (k.type == type) return &k;
+  return nullptr;
+}
+
+object_type classify_marker(uint32_t length, const uint8_t *marker) {
+  for (const object_kind &k : object_kinds)
+    if (k.marker && is_marker(length, marker, k.marker)) return k.type;
+  return object_type{};
+}
+
+bool is_encrypted_key_marker(uint32_t length, const uint8_t *marker) {
+  return is_marker(length, marker, encrypted_key_marker);
+}
