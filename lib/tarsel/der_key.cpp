@@ -34,86 +34,6 @@ bool get_dsa_params(dsa_public_key *pub, unsigned limit, asn1_der_iterator *i) {
          mpz_cmp(pub->g, pub->p) < 0;
 }
 
-bool rsa_private_consistent(const rsa_public_key *pub, const rsa_private_key *priv) {
-  // p and q of 1 would make the moduli below zero.
-  if (mpz_cmp_ui(priv->p, 1) <= 0 || mpz_cmp_ui(priv->q, 1) <= 0) return false;
-  mpz_t t, m;
-  mpz_init(t);
-  mpz_init(m);
-  mpz_mul(t, priv->p, priv->q);
-  bool ok = mpz_cmp(t, pub->n) == 0;
-  if (ok) {
-    mpz_sub_ui(m, priv->p, 1);
-    mpz_mod(t, priv->d, m);
-    ok = mpz_cmp(t, priv->a) == 0;
-  }
-  if (ok) {
-    mpz_sub_ui(m, priv->q, 1);
-    mpz_mod(t, priv->d, m);
-    ok = mpz_cmp(t, priv->b) == 0;
-  }
-  if (ok) {
-    mpz_mul(t, priv->c, priv->q);
-    mpz_mod(t, t, priv->p);
-    ok = mpz_cmp_ui(t, 1) == 0;
-  }
-  if (ok) {
-    // d inverts e modulo lcm(p - 1, q - 1); a d reduced modulo
-    // (p - 1)(q - 1), a multiple of it, passes as well.
-    mpz_sub_ui(t, priv->p, 1);
-    mpz_sub_ui(m, priv->q, 1);
-    mpz_lcm(m, t, m);
-    mpz_mul(t, priv->d, pub->e);
-    mpz_sub_ui(t, t, 1);
-    ok = mpz_divisible_p(t, m);
-  }
-  mpz_clear(t);
-  mpz_clear(m);
-  return ok;
-}
-
-// The checks of a DSA private key that come before its power, x being
-// already in its range: q and p within their bounds, which keep the power
-// cheap, and q dividing p - 1.
-bool dsa_private_params_valid(const dsa_public_key *pub) {
-  if (mpz_sizeinbase(pub->q, 2) > DSA_PRIVATE_MAX_Q_BITS ||
-      mpz_sizeinbase(pub->p, 2) > DSA_PRIVATE_MAX_P_BITS)
-    return false;
-  mpz_t t;
-  mpz_init(t);
-  mpz_sub_ui(t, pub->p, 1);
-  bool ok = mpz_divisible_p(t, pub->q);
-  mpz_clear(t);
-  return ok;
-}
-
-// y = g^x mod p.
-void dsa_public_value(mpz_ptr y, const dsa_public_key *pub, const dsa_private_key *priv) {
-  // mpz_powm, not mpz_powm_sec: the check runs once, in the process of the
-  // user who holds the key, and the timing-safe power is several times
-  // slower on large keys.
-  mpz_powm(y, pub->g, priv->x, pub->p);
-}
-
-// The parameters pass their checks and y is g^x mod p. The other values
-// are already in their ranges, so p > g > 1.
-bool dsa_private_consistent(const dsa_public_key *pub, const dsa_private_key *priv) {
-  if (!dsa_private_params_valid(pub)) return false;
-  mpz_t t;
-  mpz_init(t);
-  dsa_public_value(t, pub, priv);
-  bool ok = mpz_cmp(t, pub->y) == 0;
-  mpz_clear(t);
-  return ok;
-}
-
-// n and e, already read as positive integers, make a public key: e is odd.
-bool rsa_public_valid(rsa_public_key *pub) {
-  if (mpz_even_p(pub->e)) return false;
-  pub->size = static_cast<unsigned>((mpz_sizeinbase(pub->n, 2) + 7) / 8);
-  return true;
-}
-
 }  // namespace
 
 int orvik_rsa_public_key_from_der_iterator(rsa_public_key *pub, unsigned limit,
@@ -122,7 +42,7 @@ int orvik_rsa_public_key_from_der_iterator(rsa_public_key *pub, unsigned limit,
   return i->type == ASN1_SEQUENCE &&
          orvik_asn1_der_decode_constructed(i, &j) == ASN1_ITERATOR_PRIMITIVE &&
          get_positive(&j, pub->n, limit) && next_positive(&j, pub->e, limit) && at_end(&j) &&
-         rsa_public_valid(pub);
+         orvik_rsa_public_key_check(pub);
 }
 
 int orvik_rsa_keypair_from_der(rsa_public_key *pub, rsa_private_key *priv, unsigned limit,
@@ -138,7 +58,7 @@ int orvik_rsa_keypair_from_der(rsa_public_key *pub, rsa_private_key *priv, unsig
         next_positive(&i, priv->a, limit) && next_positive(&i, priv->b, limit) &&
         next_positive(&i, priv->c, limit) && at_end(&i)))
     return 0;
-  if (!rsa_public_valid(pub) || !rsa_private_consistent(pub, priv)) return 0;
+  if (!orvik_rsa_public_key_check(pub) || !orvik_rsa_private_key_check(pub, priv)) return 0;
   priv->size = pub->size;
   return 1;
 }
@@ -161,7 +81,7 @@ int orvik_openssl_provate_key_from_der(dsa_public_key *pub, dsa_private_key *pri
          get_dsa_params(pub, limit, &i) && orvik_asn1_der_iterator_next(&i) == ASN1_ITERATOR_PRIMITIVE &&
          orvik_dsa_public_key_from_der_iterator(pub, limit, &i) &&
          next_positive(&i, priv->x, limit) && mpz_cmp(priv->x, pub->q) < 0 && at_end(&i) &&
-         dsa_private_consistent(pub, priv);
+         orvik_dsa_keypair_check(pub, priv);
 }
 
 // PKCS #8 private keys.
@@ -281,9 +201,9 @@ int orvik_pkcs8_dsa_keypair_from_der(dsa_public_key *pub, dsa_private_key *priv,
         orvik_asn1_der_iterator_first(&x, info.private_key.length, info.private_key.data) ==
             ASN1_ITERATOR_PRIMITIVE &&
         get_positive(&x, priv->x, limit) && mpz_cmp(priv->x, pub->q) < 0 && at_end(&x) &&
-        dsa_private_params_valid(pub)))
+        orvik_dsa_private_params_check(pub)))
     return 0;
-  dsa_public_value(pub->y, pub, priv);
+  orvik_dsa_public_value(pub->y, pub, priv);
   // With p not tested for primality, g^x may be 0 modulo p; the traditional
   // layout could not hold such a y.
   return mpz_sgn(pub->y) > 0 &&

@@ -28,14 +28,6 @@ inline constexpr std::array<uint8_t, 9> orvik_id_rsa_encryption{0x2a, 0x86, 0x48
                                                                 0x0d, 0x01, 0x01, 0x01};
 inline constexpr std::array<uint8_t, 7> orvik_id_dsa{0x2a, 0x86, 0x48, 0xce, 0x38, 0x04, 0x01};
 
-// The largest q and p of a DSA private key, in bits, whatever `limit` says.
-// Checking a private key takes one power g^x mod p, whose cost grows with
-// the sizes of x (below q) and p; DSA itself defines q of 160, 224 or 256
-// bits and p of at most 3072, and the bounds leave room above that.
-// A DSA public key, which needs no power, has no such bound.
-constexpr unsigned DSA_PRIVATE_MAX_Q_BITS = 256;
-constexpr unsigned DSA_PRIVATE_MAX_P_BITS = 10000;
-
 // Reads an RSAPublicKey, SEQUENCE { n, e }, from the element at i, which is
 // left where it stands. Requires n > 0 and e odd and positive. Sets size to
 // the octets of n.
@@ -64,7 +56,7 @@ int orvik_dsa_public_key_from_der_iterator(dsa_public_key *pub, unsigned limit,
 
 // Reads a DSA private key, SEQUENCE { version, p, q, g, y, x }, from the
 // `length` bytes at data, which must hold nothing after it. Requires version
-// 0, 1 < g < p, 0 < y < p, 0 < x < q, q and p within the bounds above, q
+// 0, 1 < g < p, 0 < y < p, 0 < x < q, q and p within the bounds of dsa.hpp, q
 // dividing p - 1 and y = g^x mod p, the power taken last; p and q are not
 // tested for primality. Nonzero on success. ("provate" is the name callers
 // link against; it is kept as it is.)
@@ -105,7 +97,7 @@ int orvik_pkcs8_rsa_keypair_from_der(rsa_public_key *pub, rsa_private_key *priv,
 // Reads a PrivateKeyInfo of id-dsa (1.2.840.10040.4.1) whose parameters are
 // a Dss-Parms and whose privateKey holds INTEGER x, and computes the public
 // value y = g^x mod p. Requires 1 < g < p, 0 < x < q, q and p within the
-// bounds above and q dividing p - 1, all before the power is taken. Nonzero
+// bounds of dsa.hpp and q dividing p - 1, all before the power is taken. Nonzero
 // on success, both records then filled.
 int orvik_pkcs8_dsa_keypair_from_der(dsa_public_key *pub, dsa_private_key *priv,
                                      unsigned limit, uint32_t length, const uint8_t *data);
