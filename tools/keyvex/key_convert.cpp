@@ -6,14 +6,21 @@
 #include "keyvex/key_convert.hpp"
 
 #include <cstring>
+#include <functional>
+#include <span>
+#include <utility>
 
 #include "common/misc.hpp"
 #include "tarsel/asn1.hpp"
 #include "tarsel/der_key.hpp"
+#include "orvik/base64.hpp"
 #include "tarsel/sexp_key.hpp"
+#include "tarsel/ssh_key.hpp"
+#include "tarsel/ssh_wire.hpp"
 
 static_assert(RSA_PRIVATE_KEY == 512 && RSA_PUBLIC_KEY == 513 && DSA_PRIVATE_KEY == 514 &&
-              GENERAL_PUBLIC_KEY == 515 && GENERAL_PRIVATE_KEY == 516);
+              GENERAL_PUBLIC_KEY == 515 && GENERAL_PRIVATE_KEY == 516 &&
+              OPENSSH_PRIVATE_KEY == 517 && OPENSSH_PUBLIC_KEY == 518);
 
 namespace {
 
@@ -187,6 +194,225 @@ int convert_public_key(orvik_buffer *buffer, uint32_t length, const uint8_t *dat
   }
   return dsa ? convert_dsa_public_key_info(buffer, &i, &j)
              : convert_rsa_public_key_info(buffer, &i, &j);
+}
+
+int refuse_encrypted_key() {
+  werror("Encrypted keys are not supported; decrypt the key first.\n");
+  return 0;
+}
+
+// OpenSSH keys: the library reads the container or the public key blob,
+// and the key goes through the same records and writers as its OpenSSL
+// form, so both give the same bytes.
+
+namespace {
+
+// The kinds that are read but whose records are not here yet: an ECDSA or
+// Ed25519 key, private when its d or seed is given, public otherwise. The
+// curve records are to read the point and the private value from these
+// spans, which may lie in the buffer, before the buffer is emptied, check
+// them, and write the key; until then the key is passed over.
+int convert_ssh_ecdsa_key(orvik_buffer *, const ssh_ecdsa_key *) { return CONVERT_SKIPPED; }
+int convert_ssh_ed25519_key(orvik_buffer *, const ssh_ed25519_key *) { return CONVERT_SKIPPED; }
+
+// -1 after the message for a kind that is not converted: the security-key
+// kinds, whose private key never leaves the token, and names not known.
+int refuse_ssh_kind(ssh_key_kind kind, std::span<const uint8_t> type) {
+  if (kind == SSH_KEY_SECURITY) {
+    werror("Security-key (sk-) keys are not supported.\n");
+  } else {
+    // The `...' quotes as in keyvex's other notices.
+    werror("Unsupported OpenSSH key type `%.*s'.\n", static_cast<int>(type.size()),
+           reinterpret_cast<const char *>(type.data()));
+  }
+  return -1;
+}
+
+// One algorithm's records, read by `read` from what `from` gives, and
+// written over the buffer; 0 when the reader refuses them.
+template <typename Public, typename Private, typename From>
+int convert_ssh_keypair(orvik_buffer *buffer, void (*public_init)(Public *),
+                        void (*public_clear)(Public *), void (*private_init)(Private *),
+                        void (*private_clear)(Private *),
+                        int (*read)(Public *, Private *, From), From from,
+                        int (*to_sexp)(orvik_buffer *, const char *, const Public *,
+                                       const Private *)) {
+  Public pub;
+  Private priv;
+  public_init(&pub);
+  private_init(&priv);
+  int res = 0;
+  if (read(&pub, &priv, from)) {
+    orvik_buffer_reset(buffer);
+    res = to_sexp(buffer, nullptr, &pub, &priv);
+  }
+  public_clear(&pub);
+  private_clear(&priv);
+  return res;
+}
+
+}  // namespace
+
+int convert_openssh_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data) {
+  const char *invalid = "Invalid OpenSSH private key.\n";
+  openssh_private_key key;
+  switch (orvik_openssh_private_key_read(&key, std::span<const uint8_t>(data, length))) {
+    case OPENSSH_INVALID:
+      werror("%s", invalid);
+      return 0;
+    case OPENSSH_ENCRYPTED:
+      return refuse_encrypted_key();
+    case OPENSSH_PLAIN:
+      break;
+  }
+  int res = 0;
+  switch (key.kind) {
+    case SSH_KEY_UNKNOWN:
+    case SSH_KEY_SECURITY:
+      return refuse_ssh_kind(key.kind, key.type);
+    case SSH_KEY_RSA:
+      res = convert_ssh_keypair(buffer, orvik_rsa_public_key_init, orvik_rsa_public_key_clear,
+                                orvik_rsa_private_key_init, orvik_rsa_private_key_clear,
+                                orvik_openssh_rsa_keypair, &std::as_const(key),
+                                orvik_rsa_keypair_to_sexp);
+      break;
+    case SSH_KEY_DSS:
+      res = convert_ssh_keypair(buffer, orvik_dsa_public_key_init, orvik_dsa_public_key_clear,
+                                orvik_dsa_private_key_init, orvik_dsa_private_key_clear,
+                                orvik_openssh_dss_keypair, &std::as_const(key),
+                                orvik_dsa_keypair_to_sexp);
+      break;
+    case SSH_KEY_ECDSA_P256:
+    case SSH_KEY_ECDSA_P384:
+    case SSH_KEY_ECDSA_P521: {
+      ssh_ecdsa_key ecdsa;
+      if (orvik_openssh_ecdsa_key(&ecdsa, &key)) return convert_ssh_ecdsa_key(buffer, &ecdsa);
+      break;
+    }
+    case SSH_KEY_ED25519: {
+      ssh_ed25519_key ed25519;
+      if (orvik_openssh_ed25519_key(&ed25519, &key))
+        return convert_ssh_ed25519_key(buffer, &ed25519);
+      break;
+    }
+  }
+  if (res == 0) werror("%s", invalid);
+  return res;
+}
+
+namespace {
+
+bool is_blank(uint8_t c) { return c == ' ' || c == '\t'; }
+
+// The word that starts the `length` bytes at text, up to a blank or the end.
+std::span<const uint8_t> first_word(uint32_t length, const uint8_t *text) {
+  uint32_t n = 0;
+  while (n < length && !is_blank(text[n])) n++;
+  return {text, n};
+}
+
+// The bytes at data, `length` of them, where the buffer holds them, so
+// that they can be decoded in place: where they lie when they are in the
+// buffer already (a line the run has read), else copied into it. Null when
+// the buffer cannot grow.
+uint8_t *in_buffer(orvik_buffer *buffer, uint32_t length, const uint8_t *data) {
+  const uint8_t *begin = buffer->contents;
+  if (begin && std::less_equal<const uint8_t *>()(begin, data) &&
+      std::less_equal<const uint8_t *>()(data + length, begin + buffer->size))
+    return buffer->contents + (data - begin);
+  orvik_buffer_reset(buffer);
+  if (!orvik_buffer_grow_wiping(buffer, length)) return nullptr;
+  if (length) std::memcpy(buffer->contents, data, length);
+  buffer->size = length;
+  return buffer->contents;
+}
+
+// Decodes the base64 text of the blob in place: *blob becomes its bytes.
+bool decode_blob(std::span<uint8_t> *blob) {
+  base64_decode_ctx ctx;
+  orvik_base64_decode_init(&ctx);
+  uint32_t length = static_cast<uint32_t>(blob->size());
+  if (!(orvik_base64_decode_update(&ctx, &length, blob->data(), length, blob->data()) &&
+        orvik_base64_decode_final(&ctx)))
+    return false;
+  *blob = blob->first(length);
+  return true;
+}
+
+// One public key of the kind from its blob, written over the buffer; 0
+// when the blob is no such key.
+int convert_ssh_public_blob(orvik_buffer *buffer, ssh_key_kind kind,
+                            std::span<const uint8_t> blob) {
+  int res = 0;
+  switch (kind) {
+    case SSH_KEY_RSA: {
+      rsa_public_key pub;
+      orvik_rsa_public_key_init(&pub);
+      if (orvik_ssh_rsa_public_key_from_blob(&pub, blob)) {
+        orvik_buffer_reset(buffer);
+        res = orvik_rsa_keypair_to_sexp(buffer, nullptr, &pub, nullptr);
+      }
+      orvik_rsa_public_key_clear(&pub);
+      break;
+    }
+    case SSH_KEY_DSS: {
+      dsa_public_key pub;
+      orvik_dsa_public_key_init(&pub);
+      if (orvik_ssh_dss_public_key_from_blob(&pub, blob)) {
+        orvik_buffer_reset(buffer);
+        res = orvik_dsa_keypair_to_sexp(buffer, nullptr, &pub, nullptr);
+      }
+      orvik_dsa_public_key_clear(&pub);
+      break;
+    }
+    case SSH_KEY_ECDSA_P256:
+    case SSH_KEY_ECDSA_P384:
+    case SSH_KEY_ECDSA_P521: {
+      ssh_ecdsa_key ecdsa;
+      if (orvik_ssh_ecdsa_public_key_from_blob(&ecdsa, blob) && ecdsa.kind == kind)
+        return convert_ssh_ecdsa_key(buffer, &ecdsa);
+      break;
+    }
+    case SSH_KEY_ED25519: {
+      ssh_ed25519_key ed25519;
+      if (orvik_ssh_ed25519_public_key_from_blob(&ed25519, blob))
+        return convert_ssh_ed25519_key(buffer, &ed25519);
+      break;
+    }
+    case SSH_KEY_UNKNOWN:
+    case SSH_KEY_SECURITY:
+      break;
+  }
+  return res;
+}
+
+}  // namespace
+
+// TYPE BASE64 [COMMENT]: TYPE names the kind, and must be the blob's own
+// type; the comment, anything after the second blank, is passed over.
+int convert_openssh_public_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data) {
+  const char *invalid = "Invalid OpenSSH public key.\n";
+  std::span<const uint8_t> type = first_word(length, data);
+  ssh_key_kind kind = orvik_ssh_key_kind(type);
+  if (kind == SSH_KEY_UNKNOWN || kind == SSH_KEY_SECURITY) return refuse_ssh_kind(kind, type);
+  uint32_t start = static_cast<uint32_t>(type.size());
+  while (start < length && is_blank(data[start])) start++;
+  std::span<const uint8_t> text = first_word(length - start, data + start);
+  uint8_t *at = text.empty() ? nullptr : in_buffer(buffer, static_cast<uint32_t>(text.size()), text.data());
+  std::span<uint8_t> blob;
+  if (at) blob = std::span<uint8_t>(at, text.size());
+  ssh_wire_reader r;
+  std::span<const uint8_t> blob_type;
+  int res = 0;
+  if (at && decode_blob(&blob)) {
+    orvik_ssh_wire_init(&r, blob);
+    // The type word lies before the blob and is left as it was.
+    if (orvik_ssh_wire_get_string(&r, &blob_type) && blob_type.size() == type.size() &&
+        std::memcmp(blob_type.data(), type.data(), type.size()) == 0)
+      res = convert_ssh_public_blob(buffer, kind, blob);
+  }
+  if (res == 0) werror("%s", invalid);
+  return res;
 }
 
 // The table of kinds.

@@ -8,7 +8,10 @@
 // buffer, and leaves the key's S-expression alone in the buffer. It answers
 // positive on success; 0 after the kind's message when the data is no
 // valid key; -1 after a message when the key is of an algorithm or kind
-// that is not converted (the run ends there as for a failure).
+// that is not converted (the run ends there as for a failure); or
+// CONVERT_SKIPPED, without a message and without emptying or moving the
+// buffer, for a valid key of a kind that is read but not converted yet,
+// which the run passes over with the notice of an unsupported object.
 #ifndef TOOLS_KEYVEX_KEY_CONVERT_HPP
 #define TOOLS_KEYVEX_KEY_CONVERT_HPP
 
@@ -26,7 +29,11 @@ enum object_type {
   DSA_PRIVATE_KEY = 514,
   GENERAL_PUBLIC_KEY = 515,
   GENERAL_PRIVATE_KEY = 516,
+  OPENSSH_PRIVATE_KEY = 517,
+  OPENSSH_PUBLIC_KEY = 518,
 };
+
+inline constexpr int CONVERT_SKIPPED = -2;
 
 int convert_rsa_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
 int convert_rsa_public_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
@@ -35,8 +42,25 @@ int convert_dsa_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t
 int convert_public_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
 // A PKCS #8 PrivateKeyInfo; -1 for an algorithm other than RSA and DSA.
 int convert_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
+// An OpenSSH private key container (openssh-key-v1); -1 for a
+// security-key kind or a type not known.
+int convert_openssh_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
+// One OpenSSH public key line, "TYPE BASE64 [COMMENT]", without its line
+// break; -1 for a security-key kind or a TYPE not known.
+int convert_openssh_public_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
+
+// Prints "Encrypted keys are not supported; decrypt the key first." and
+// gives 0: a key that only its passphrase opens, in any form.
+int refuse_encrypted_key();
 
 using object_converter = int (*)(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
+
+// How an input of the kind holds its objects in raw mode: one object in
+// DER (or its base64 text with -b), or text lines of one object each.
+enum object_input {
+  OBJECT_DER = 0,
+  OBJECT_LINES = 1,
+};
 
 // One kind of object.
 struct object_kind {
@@ -48,20 +72,26 @@ struct object_kind {
   // the usage text; null when it has none.
   const char *option;
   const char *help;
+  object_input input;
   object_converter convert;
 };
 
-inline constexpr std::array<object_kind, 5> object_kinds{{
+inline constexpr std::array<object_kind, 7> object_kinds{{
     {RSA_PRIVATE_KEY, "RSA PRIVATE KEY", "private-rsa-key",
-     "Each input is one PKCS #1 RSAPrivateKey in DER.", convert_rsa_private_key},
+     "Each input is one PKCS #1 RSAPrivateKey in DER.", OBJECT_DER, convert_rsa_private_key},
     {RSA_PUBLIC_KEY, "RSA PUBLIC KEY", "public-rsa-key",
-     "Each input is one PKCS #1 RSAPublicKey in DER.", convert_rsa_public_key},
+     "Each input is one PKCS #1 RSAPublicKey in DER.", OBJECT_DER, convert_rsa_public_key},
     {DSA_PRIVATE_KEY, "DSA PRIVATE KEY", "private-dsa-key",
-     "Each input is one DSA private key in DER.", convert_dsa_private_key},
+     "Each input is one DSA private key in DER.", OBJECT_DER, convert_dsa_private_key},
     {GENERAL_PUBLIC_KEY, "PUBLIC KEY", "public-key-info",
-     "Each input is one X.509 SubjectPublicKeyInfo in DER.", convert_public_key},
+     "Each input is one X.509 SubjectPublicKeyInfo in DER.", OBJECT_DER, convert_public_key},
     {GENERAL_PRIVATE_KEY, "PRIVATE KEY", "private-key",
-     "Each input is one PKCS #8 PrivateKeyInfo in DER.", convert_private_key},
+     "Each input is one PKCS #8 PrivateKeyInfo in DER.", OBJECT_DER, convert_private_key},
+    {OPENSSH_PRIVATE_KEY, "OPENSSH PRIVATE KEY", nullptr, nullptr, OBJECT_DER,
+     convert_openssh_private_key},
+    {OPENSSH_PUBLIC_KEY, nullptr, "openssh-public-key",
+     "Each input is OpenSSH public key lines (a .pub file).", OBJECT_LINES,
+     convert_openssh_public_key},
 }};
 
 // The row of the type, or null for a type that has none.

@@ -3,11 +3,13 @@
 //
 // Without a type option the input is text in which PEM blocks (RFC 7468)
 // are found line by line: "RSA PRIVATE KEY" and "RSA PUBLIC KEY" (PKCS #1),
-// "DSA PRIVATE KEY", "PUBLIC KEY" (X.509 SubjectPublicKeyInfo, RFC 5280)
-// and "PRIVATE KEY" (PKCS #8, RFC 5208 and 5958) are converted, other
-// blocks skipped with a notice. An encrypted key, which only its passphrase
-// opens, is refused as such. With a type option each input is one object
-// of that type, as DER or with -b as base64 text. One
+// "DSA PRIVATE KEY", "PUBLIC KEY" (X.509 SubjectPublicKeyInfo, RFC 5280),
+// "PRIVATE KEY" (PKCS #8, RFC 5208 and 5958) and "OPENSSH PRIVATE KEY"
+// (ssh-keygen's container) are converted, other blocks skipped with a
+// notice. An encrypted key, which only its passphrase opens, is refused as
+// such. With a type option each input is one object of that type, as DER
+// or with -b as base64 text, or for --openssh-public-key text lines of one
+// key each. One
 // growable buffer holds in turn each line or block, its decoded DER and the
 // key's S-expression, which goes to standard output as the library wrote it.
 //
@@ -52,9 +54,17 @@ bool is_encrypted_key(const orvik_buffer *buffer, const pem_info &info, object_t
          match_pem_encrypted(info.data_length, buffer->contents + info.data_start);
 }
 
+// The notice for an object that is not converted, named by the `length`
+// bytes at name: a block's marker or a line's key type. The run goes on.
+void ignore_object(uint32_t length, const uint8_t *name) {
+  // The `...' quotes are kept as they are, scripts match the text.
+  werror("Ignoring unsupported object type `%.*s'.\n", static_cast<int>(length),
+         reinterpret_cast<const char *>(name));
+}
+
 // Converts with the type's converter and writes the key to standard output.
 // 1 on success; 0, or -1 from a converter of several algorithms, on
-// failure.
+// failure; CONVERT_SKIPPED passed on.
 int convert_type(orvik_buffer *buffer, object_type type, uint32_t length, const uint8_t *data) {
   const object_kind *k = find_object_kind(type);
   // Only the types of the table reach this point.
@@ -74,19 +84,46 @@ int convert_pem_input(orvik_buffer *buffer, FILE *f) {
     const uint8_t *marker = buffer->contents + info.marker_start;
     object_type type = classify_marker(info.marker_length, marker);
     // Before decoding: a legacy encrypted body is not base64 alone.
-    if (is_encrypted_key(buffer, info, type)) {
-      werror("Encrypted keys are not supported; decrypt the key first.\n");
-      return 0;
-    }
+    if (is_encrypted_key(buffer, info, type)) return refuse_encrypted_key();
     // Every other block is decoded, whatever its marker.
     if (!decode_base64(buffer, info.data_start, &info.data_length)) return 0;
-    if (type == object_type{}) {
-      // The `...' quotes are kept as they are, scripts match the text.
-      werror("Ignoring unsupported object type `%s'.\n", reinterpret_cast<const char *>(marker));
+    int converted = 0;
+    if (type != object_type{})
+      converted = convert_type(buffer, type, info.data_length, buffer->contents + info.data_start);
+    if (type == object_type{} || converted == CONVERT_SKIPPED) {
+      // A converter that skips a key leaves the buffer, the marker in it,
+      // as it was.
+      ignore_object(info.marker_length, buffer->contents + info.marker_start);
       continue;
     }
-    if (convert_type(buffer, type, info.data_length, buffer->contents + info.data_start) != 1)
-      return 0;
+    if (converted != 1) return 0;
+  }
+}
+
+// Text lines of one object each: blank lines, and lines whose first
+// non-blank character is "#", are passed over; so is the white space at
+// both ends of a line, its line break included. The last line may lack
+// its line feed.
+int convert_line_input(orvik_buffer *buffer, FILE *f, object_type type) {
+  for (;;) {
+    orvik_buffer_reset(buffer);
+    int res = read_line(buffer, f);
+    if (res == 0) return 0;
+    const uint8_t *line = buffer->contents;
+    uint32_t end = trim_trailing_ws(static_cast<uint32_t>(buffer->size), line);
+    uint32_t start = 0;
+    while (start < end && (line[start] == ' ' || line[start] == '\t')) start++;
+    if (start < end && line[start] != '#') {
+      int converted = convert_type(buffer, type, end - start, line + start);
+      if (converted == CONVERT_SKIPPED) {
+        uint32_t word = start;
+        while (word < end && line[word] != ' ' && line[word] != '\t') word++;
+        ignore_object(word - start, line + start);
+      } else if (converted != 1) {
+        return 0;
+      }
+    }
+    if (res == -1) return 1;
   }
 }
 
@@ -100,14 +137,19 @@ int convert_raw_input(orvik_buffer *buffer, FILE *f, object_type type, int base6
     if (!decode_base64(buffer, 0, &length)) return 0;
     buffer->size = length;
   }
+  // None of the kinds with a type option for DER skips a key.
   return convert_type(buffer, type, length, buffer->contents) == 1;
 }
 
 }  // namespace
 
 int convert_file(orvik_buffer *buffer, FILE *f, object_type type, int base64) {
-  return type == object_type{} ? convert_pem_input(buffer, f)
-                               : convert_raw_input(buffer, f, type, base64);
+  if (type == object_type{}) return convert_pem_input(buffer, f);
+  const object_kind *k = find_object_kind(type);
+  if (!k) std::abort();
+  // Lines are text: -b has no effect on them.
+  if (k->input == OBJECT_LINES) return convert_line_input(buffer, f, type);
+  return convert_raw_input(buffer, f, type, base64);
 }
 
 int convert_named_file(orvik_buffer *buffer, const char *name, object_type type, int base64) {
@@ -169,14 +211,18 @@ constexpr const char usage_head[] =
     "\n"
     "Options:\n";
 constexpr const char usage_tail[] =
-    "  -b, --base-64       With a type option, the input is base64 text.\n"
-    "  --help              Show this help.\n"
-    "  -V, --version       Show version information.\n"
+    "  -b, --base-64         With a type option for DER, the input is base64 text.\n"
+    "  --help                Show this help.\n"
+    "  -V, --version         Show version information.\n"
     "\n"
     "Without a type option the input is text whose PEM blocks marked\n"
-    "RSA PRIVATE KEY, RSA PUBLIC KEY, DSA PRIVATE KEY, PUBLIC KEY or\n"
-    "PRIVATE KEY are converted; other blocks are skipped with a notice.\n"
-    "Encrypted keys are refused: decrypt them first.\n"
+    "RSA PRIVATE KEY, RSA PUBLIC KEY, DSA PRIVATE KEY, PUBLIC KEY,\n"
+    "PRIVATE KEY or OPENSSH PRIVATE KEY are converted; other blocks are\n"
+    "skipped with a notice. Encrypted keys are refused: decrypt them first.\n"
+    "\n"
+    "Examples:\n"
+    "  ssh-keygen -t rsa -N '' -f k && keyvex k\n"
+    "  keyvex --openssh-public-key k.pub\n"
     "\n"
     "Exit status: 0 when every input was converted, 1 at the first failure.\n";
 
@@ -184,7 +230,7 @@ void print_usage() {
   std::fputs(usage_head, stdout);
   // The options' descriptions start in one column, that of usage_tail's.
   for (const object_kind &k : object_kinds)
-    if (k.option) std::printf("  --%-18s%s\n", k.option, k.help);
+    if (k.option) std::printf("  --%-20s%s\n", k.option, k.help);
   std::fputs(usage_tail, stdout);
 }
 
