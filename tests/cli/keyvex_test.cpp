@@ -4,6 +4,7 @@
 // files, checked against openssl's numbers (see tests/fixtures/README).
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,10 @@ TEST(KeyvexPem, Failures) {
        "Invalid PKCS#1 private key.\n"},
       {"unsupported algorithm stops the input", key_bytes("ec-spki.pem") + pem, "",
        "SubjectPublicKeyInfo: Unsupported algorithm.\n"},
+      {"X25519 key stops the input", key_bytes("x25519.spki.pem") + pem, "",
+       "SubjectPublicKeyInfo: Unsupported algorithm.\n"},
+      {"X25519 private key stops the input", key_bytes("x25519.p8.pem") + pem, "",
+       "PKCS#8 private key: Unsupported algorithm.\n"},
       {"keys before a failure stay written", pem + replace_all(pem, end, ""), sexp,
        "PEM block without END line.\n"},
   };
@@ -213,6 +218,7 @@ TEST(KeyvexPkcs8, ChangedAndOtherStructures) {
       {"ec.p8.pem", nullptr, unsupported},
       {"ed25519.p8.pem", nullptr, unsupported},
       {"rsa-pss.p8.pem", nullptr, unsupported},
+      {"x25519.p8.pem", nullptr, unsupported},
       {"p8-rsa-no-params.pem", "rsa512.sexp", ""},
       {"p8-attributes.pem", "rsa512.sexp", ""},
       {"p8-v1-public-key.pem", "rsa512.sexp", ""},
@@ -356,6 +362,8 @@ TEST(KeyvexRaw, Failures) {
        "SubjectPublicKeyInfo: Invalid object.\n"},
       {"EC key", {"--public-key-info", "-b"}, pem_body(key_bytes("ec-spki.pem")),
        "SubjectPublicKeyInfo: Unsupported algorithm.\n"},
+      {"X25519 key", {"--public-key-info", "-b"}, pem_body(key_bytes("x25519.spki.pem")),
+       "SubjectPublicKeyInfo: Unsupported algorithm.\n"},
       {"unknown algorithm, key bytes not DER", {"--public-key-info"}, unknown_algorithm,
        "SubjectPublicKeyInfo: Unsupported algorithm.\n"},
       {"unknown algorithm, bit string not last", {"--public-key-info"},
@@ -439,6 +447,223 @@ TEST(KeyvexRaw, SubjectPublicKeyInfoWrongInOnePlace) {
     expect_result(keyvex({"--public-key-info"}, c.der), "", c.err, 1, c.what);
 }
 
+// The integers of `openssl pkey -text -noout`'s listing (a fixture's
+// NAME.txt), by field name, as big-endian bytes without leading zeros:
+// "name:" followed by lines of hexadecimal pairs, or "name: 65537
+// (0x10001)".
+std::map<std::string, std::string> openssl_values(const std::string &listing) {
+  std::map<std::string, std::string> values;
+  std::map<std::string, std::string> hex;
+  std::string name;
+  size_t pos = 0;
+  while (pos < listing.size()) {
+    size_t end = listing.find('\n', pos);
+    if (end == std::string::npos) end = listing.size();
+    std::string line = listing.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line[0] == ' ') {
+      for (char c : line)
+        if (std::isxdigit(static_cast<unsigned char>(c))) hex[name] += c;
+      continue;
+    }
+    size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    name = line.substr(0, colon);
+    size_t x = line.find("(0x", colon);
+    if (x != std::string::npos) {
+      hex[name] = line.substr(x + 3, line.find(')', x) - x - 3);
+      name.clear();
+    }
+  }
+  for (auto &[field, digits] : hex) {
+    if (digits.size() % 2) digits = "0" + digits;
+    std::string v;
+    for (size_t k = 0; k < digits.size(); k += 2)
+      v += static_cast<char>(std::stoi(digits.substr(k, 2), nullptr, 16));
+    size_t first = v.find_first_not_of('\0');
+    values[field] = first == std::string::npos ? std::string() : v.substr(first);
+  }
+  return values;
+}
+
+// A canonical string, and a number as the writers write it: the shortest
+// two's complement, a zero byte in front of a top bit that is set.
+std::string canonical(const std::string &s) { return std::to_string(s.size()) + ":" + s; }
+std::string number(const std::string &magnitude) {
+  if (magnitude.empty()) return canonical(std::string(1, '\0'));
+  if (static_cast<unsigned char>(magnitude[0]) & 0x80) return canonical('\0' + magnitude);
+  return canonical(magnitude);
+}
+
+// The S-expression of the key whose openssl listing is NAME.txt: RSA or
+// DSA, private or public; each (label, field) in order.
+std::string expected_sexp(const std::string &txt, bool is_private) {
+  std::map<std::string, std::string> v = openssl_values(key_bytes(txt));
+  bool rsa = v.count("modulus") != 0;
+  std::vector<std::pair<const char *, const char *>> fields =
+      rsa ? std::vector<std::pair<const char *, const char *>>{{"n", "modulus"},
+                                                               {"e", "publicExponent"},
+                                                               {"d", "privateExponent"},
+                                                               {"p", "prime1"},
+                                                               {"q", "prime2"},
+                                                               {"a", "exponent1"},
+                                                               {"b", "exponent2"},
+                                                               {"c", "coefficient"}}
+          : std::vector<std::pair<const char *, const char *>>{
+                {"p", "P"}, {"q", "Q"}, {"g", "G"}, {"y", "pub"}, {"x", "priv"}};
+  size_t count = is_private ? fields.size() : rsa ? 2 : 4;
+  std::string out = "(" + canonical(is_private ? "private-key" : "public-key") + "(" +
+                    canonical(rsa ? "rsa-pkcs1-sha1" : "dsa");
+  for (size_t k = 0; k < count; k++) {
+    EXPECT_TRUE(v.count(fields[k].second)) << txt << " " << fields[k].second;
+    out += "(" + canonical(fields[k].first) + number(v[fields[k].second]) + ")";
+  }
+  return out + "))";
+}
+
+// ssh-keygen's RSA and DSA keys give the values openssl lists for their
+// OpenSSL forms, and exactly the bytes those forms give: the private key
+// from "OPENSSH PRIVATE KEY", the public key from its .pub line and from
+// the line of ssh-keygen -y.
+TEST(KeyvexOpenssh, ConvertsAsItsOpensslForms) {
+  for (std::string name : {"ssh-rsa", "ssh-dsa"}) {
+    std::string want = expected_sexp(name + ".txt", true);
+    expect_result(keyvex({key(name + ".key")}), want, "", 0, name + ".key");
+    expect_result(keyvex({}, key_bytes(name + ".key")), want, "", 0, name + ".key on stdin");
+    expect_result(keyvex({key(name + ".pem")}), want, "", 0, name + ".pem");
+    expect_result(keyvex({key(name + ".p8.pem")}), want, "", 0, name + ".p8.pem");
+    std::string pub = expected_sexp(name + ".txt", false);
+    expect_result(keyvex({"--openssh-public-key", key(name + ".key.pub")}), pub, "", 0,
+                  name + ".key.pub");
+    expect_result(keyvex({"--openssh-public-key", key(name + ".y")}), pub, "", 0, name + ".y");
+    // -b has no effect on lines.
+    expect_result(keyvex({"--openssh-public-key", "-b"}, key_bytes(name + ".y")), pub, "", 0,
+                  name + ".y with -b");
+  }
+  // Among other blocks, and after a key of another form.
+  expect_result(keyvex({}, key_bytes("rsa512.pem") + key_bytes("cert.pem") + key_bytes("ssh-dsa.key")),
+                key_bytes("rsa512.sexp") + expected_sexp("ssh-dsa.txt", true),
+                "Ignoring unsupported object type `CERTIFICATE'.\n", 0, "mixed");
+}
+
+// ECDSA and Ed25519 keys are read and checked, then passed over with the
+// notice of an unsupported object, the run going on.
+TEST(KeyvexOpenssh, CurveKeysPassedOver) {
+  for (std::string name : {"ssh-ed25519", "ssh-ecdsa-256", "ssh-ecdsa-384", "ssh-ecdsa-521"}) {
+    expect_result(keyvex({key(name + ".key"), key("rsa512.pem")}), key_bytes("rsa512.sexp"),
+                  "Ignoring unsupported object type `OPENSSH PRIVATE KEY'.\n", 0, name + ".key");
+    std::string line = key_bytes(name + ".key.pub");
+    std::string type = line.substr(0, line.find(' '));
+    expect_result(keyvex({"--openssh-public-key"}, line + key_bytes("ssh-rsa.y")),
+                  expected_sexp("ssh-rsa.txt", false),
+                  "Ignoring unsupported object type `" + type + "'.\n", 0, name + ".key.pub");
+  }
+}
+
+// Containers changed by hand (make-openssh-mutants.py), an encrypted one
+// and a security-key kind: each ends the run with its message, keys
+// before it written, keys after it not.
+TEST(KeyvexOpenssh, RefusedContainers) {
+  const std::string invalid = "Invalid OpenSSH private key.\n";
+  struct Case {
+    const char *file;
+    std::string err;
+  } cases[] = {
+      {"ssh-mut-check-words.key", invalid},
+      {"ssh-mut-padding.key", invalid},
+      {"ssh-mut-length.key", invalid},
+      {"ssh-mut-two-keys.key", invalid},
+      {"ssh-mut-public-blob.key", invalid},
+      {"ssh-mut-trailing.key", invalid},
+      {"ssh-mut-ed25519-halves.key", invalid},
+      {"ssh-ed25519-enc.key", "Encrypted keys are not supported; decrypt the key first.\n"},
+      {"ssh-sk-ed25519.key", "Security-key (sk-) keys are not supported.\n"},
+  };
+  std::string pem = key_bytes("rsa512.pem");
+  for (const Case &c : cases) {
+    expect_result(keyvex({key(c.file)}), "", c.err, 1, c.file);
+    expect_result(keyvex({}, pem + key_bytes(c.file) + pem), key_bytes("rsa512.sexp"), c.err, 1,
+                  std::string(c.file) + " between keys");
+  }
+  // The container cut short, and the magic alone.
+  std::string body = replace_all(pem_body(key_bytes("ssh-rsa.key")), "\n", "");
+  std::string cut = "-----BEGIN OPENSSH PRIVATE KEY-----\n" + body.substr(0, 400) +
+                    "\n-----END OPENSSH PRIVATE KEY-----\n";
+  expect_result(keyvex({}, cut), "", invalid, 1, "cut");
+  expect_result(keyvex({}, "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjE=\n"
+                           "-----END OPENSSH PRIVATE KEY-----\n"),
+                "", invalid, 1, "the magic alone");
+}
+
+// Public key lines as .pub files and authorized_keys hold them.
+TEST(KeyvexOpenssh, PublicKeyLines) {
+  std::string rsa = key_bytes("ssh-rsa.key.pub");
+  std::string dsa = key_bytes("ssh-dsa.key.pub");
+  std::string rsa_sexp = expected_sexp("ssh-rsa.txt", false);
+  std::string dsa_sexp = expected_sexp("ssh-dsa.txt", false);
+  std::string rsa_type = "ssh-rsa ";
+  std::string rsa_base64 = rsa.substr(rsa_type.size(), rsa.find(' ', rsa_type.size()) - rsa_type.size());
+  const std::string invalid = "Invalid OpenSSH public key.\n";
+  struct Case {
+    const char *what;
+    std::string input, out, err;
+    int status;
+  } cases[] = {
+      {"two keys", rsa + dsa, rsa_sexp + dsa_sexp, "", 0},
+      {"blank lines and comments",
+       "# keys\n\n  \t\n" + rsa + "   # indented comment\n\r\n" + dsa, rsa_sexp + dsa_sexp, "", 0},
+      {"CRLF line ends", replace_all(rsa + dsa, "\n", "\r\n"), rsa_sexp + dsa_sexp, "", 0},
+      {"no comment, no line feed", rsa_type + rsa_base64, rsa_sexp, "", 0},
+      {"blanks around the words", "\t " + rsa_type + "\t " + rsa_base64 + " \t a comment  \n",
+       rsa_sexp, "", 0},
+      {"empty input", "", "", "", 0},
+      {"the type of another kind", "ssh-dss " + rsa_base64 + "\n", "", invalid, 1},
+      {"no base64", "ssh-rsa\n", "", invalid, 1},
+      {"base64 that is not", "ssh-rsa " + rsa_base64.substr(0, rsa_base64.size() - 1) + "\n", "",
+       invalid, 1},
+      {"a blob cut short", "ssh-rsa " + rsa_base64.substr(0, rsa_base64.size() - 4) + "\n", "",
+       invalid, 1},
+      {"the blob's base64 with a line break", "ssh-rsa " + rsa_base64.substr(0, 40) + "\n" +
+       rsa_base64.substr(40) + "\n", "", invalid, 1},
+      {"a key after a bad line", "ssh-rsa AAAA\n" + rsa, "", invalid, 1},
+      {"a bad line after a key", rsa + "ssh-rsa AAAA\n" + dsa, rsa_sexp, invalid, 1},
+      {"authorized_keys options", "no-pty " + rsa, "",
+       "Unsupported OpenSSH key type `no-pty'.\n", 1},
+      {"a certificate", "ssh-rsa-cert-v01@openssh.com " + rsa_base64 + "\n", "",
+       "Unsupported OpenSSH key type `ssh-rsa-cert-v01@openssh.com'.\n", 1},
+      {"a PEM block", key_bytes("rsa512-spki.pem"), "",
+       "Unsupported OpenSSH key type `-----BEGIN'.\n", 1},
+      {"a security key", key_bytes("ssh-sk-ed25519.key.pub"), "",
+       "Security-key (sk-) keys are not supported.\n", 1},
+  };
+  for (const Case &c : cases) {
+    expect_result(keyvex({"--openssh-public-key"}, c.input), c.out, c.err, c.status, c.what);
+  }
+  // A toy key, the same blob with a byte after it, and with an even e.
+  auto line_of = [](const std::string &blob) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out = "ssh-rsa ";
+    for (size_t k = 0; k < blob.size(); k += 3) {
+      uint32_t w = static_cast<uint8_t>(blob[k]) << 16;
+      if (k + 1 < blob.size()) w |= static_cast<uint8_t>(blob[k + 1]) << 8;
+      if (k + 2 < blob.size()) w |= static_cast<uint8_t>(blob[k + 2]);
+      out += digits[w >> 18];
+      out += digits[(w >> 12) & 63];
+      out += k + 1 < blob.size() ? digits[(w >> 6) & 63] : '=';
+      out += k + 2 < blob.size() ? digits[w & 63] : '=';
+    }
+    return out + "\n";
+  };
+  // string "ssh-rsa", mpint e = 3, mpint n = 35 or 34.
+  std::string toy("\0\0\0\7ssh-rsa\0\0\0\1\3\0\0\0\1\x23", 21);
+  expect_result(keyvex({"--openssh-public-key"}, line_of(toy)),
+                "(10:public-key(14:rsa-pkcs1-sha1(1:n1:#)(1:e1:\3)))", "", 0, "toy key");
+  expect_result(keyvex({"--openssh-public-key"}, line_of(toy + std::string(1, '\0'))), "", invalid,
+                1, "a byte after the blob");
+  expect_result(keyvex({"--openssh-public-key"}, line_of(toy.substr(0, 15) + "\x02" + toy.substr(16))), "",
+                "Invalid OpenSSH public key.\n", 1, "e even");
+}
+
 TEST(KeyvexFiles, StopsAtMissingFile) {
   std::string missing = key("no-such-file.pem");
   expect_result(keyvex({key("rsa512.pem"), missing, key("rsa1024.pem")}), key_bytes("rsa512.sexp"),
@@ -466,6 +691,7 @@ TEST(KeyvexCommandLine, HelpNamesOptionsAndMarkers) {
       {"--private-dsa-key", ".B \\-\\-private\\-dsa\\-key\n"},
       {"--public-key-info", ".B \\-\\-public\\-key\\-info\n"},
       {"--private-key", ".B \\-\\-private\\-key\n"},
+      {"--openssh-public-key", ".B \\-\\-openssh\\-public\\-key\n"},
       {"-b, --base-64", ".BR \\-b \", \" \\-\\-base\\-64\n"},
       {"--help", ".B \\-\\-help\n"},
       {"-V, --version", ".BR \\-V \", \" \\-\\-version\n"},
@@ -475,7 +701,8 @@ TEST(KeyvexCommandLine, HelpNamesOptionsAndMarkers) {
     EXPECT_NE(page.find(std::string(".TP\n") + o.roff), std::string::npos) << o.help << " in keyvex(1)";
   }
   for (const char *marker :
-       {"RSA PRIVATE KEY", "RSA PUBLIC KEY", "DSA PRIVATE KEY", "PUBLIC KEY", "PRIVATE KEY"}) {
+       {"RSA PRIVATE KEY", "RSA PUBLIC KEY", "DSA PRIVATE KEY", "PUBLIC KEY", "PRIVATE KEY",
+        "OPENSSH PRIVATE KEY"}) {
     EXPECT_NE(r.out.find(marker), std::string::npos) << marker;
     EXPECT_NE(page.find(std::string(".B ") + marker + "\n"), std::string::npos) << marker;
   }
