@@ -132,5 +132,8 @@ coverage:
 	cmake --build $(COVERAGE_BUILD) -j $(JOBS)
 	JOBS=$(JOBS) sh cmake/coverage.sh $(COVERAGE_BUILD)
 
+# Every build directory: build/ and each build-*/ (the sanitizer, fuzz,
+# bench, portable, coverage, cross and no-GoogleTest builds, and any other
+# of that name), all of which .gitignore leaves out.
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(PORTABLE_BUILD) $(COVERAGE_BUILD)
+	rm -rf $(BUILD) build-*/ $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(PORTABLE_BUILD) $(COVERAGE_BUILD)

@@ -21,6 +21,10 @@
 #                   hints, comments
 #   canonical       the canonical form of small
 #   small.transport the transport form of small
+#   indented        one base64 string of the binary's first bytes, its lines
+#                   of 72 digits each indented by 2,000 blanks, about
+#                   TOOLS_BENCH_MIB MiB in all (the peer decodes the same
+#                   lines without the string's bars)
 # and orvik-sum against openssl dgst on the binary string, orvik-sum -c
 # against sha256sum -c on a list of TOOLS_BENCH_FILES (10000) small files,
 # orvik-rivulex against /dev/urandom on TOOLS_BENCH_RANDOM_MIB (1024) MiB.
@@ -99,6 +103,9 @@ if wanted trevex; then
   rm -f "$tmp/small.cut" "$tmp/chunk"
   "$trevex" -s canonical <"$tmp/small" >"$tmp/canonical"
   "$trevex" -s transport <"$tmp/canonical" >"$tmp/small.transport"
+  awk -v lines=$((bytes / 2073)) 'NR > lines { exit } { printf "%2000s%s\n", "", $0 }' \
+    "$tmp/binary.b64" >"$tmp/indented.b64"
+  { echo '|'; cat "$tmp/indented.b64"; echo '|'; } >"$tmp/indented"
 fi
 # Many small files for the check mode: TOOLS_BENCH_FILES (10000) files of 1
 # to 4 KiB of random bytes, and their list in the untagged layout, with
@@ -194,6 +201,9 @@ row "trevex -s transport <canonical" "$(size "$tmp/canonical")" \
 row "trevex -s canonical <small.transport" "$(size "$tmp/small.transport")" \
   "-s canonical <'$tmp/small.transport' >/dev/null" \
   "cat" "cat '$tmp/small.transport' >/dev/null"
+row "trevex -s canonical <indented" "$(size "$tmp/indented")" \
+  "-s canonical <'$tmp/indented' >/dev/null" \
+  "base64 -di" "base64 -di <'$tmp/indented.b64' >/dev/null" "$(size "$tmp/indented.b64")"
 row "trevex --hash <small" "$(size "$tmp/small")" \
   "--hash <'$tmp/small' >/dev/null" \
   "sha1sum (canonical)" "sha1sum '$tmp/canonical' >/dev/null" "$(size "$tmp/canonical")"

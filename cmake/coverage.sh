@@ -18,15 +18,15 @@ done
 out=$build/coverage
 rm -rf "$out"
 mkdir -p "$out/profiles"
-# %p: a profile of its own for every process, so that every program a
+# The build's tests write their profiles into $out/profiles themselves
+# (cmake/coverage.cmake), one for every process, so that every program a
 # command-line test starts writes one. A child that a test forks without
 # exec keeps its parent's name and appends its profile to the same file,
 # which the merge reads as several. A process that a test runs under a
 # file-size limit cannot write its whole profile; the merge skips such
 # files with a warning, and says how many it skipped.
 status=0
-LLVM_PROFILE_FILE="$(cd "$out/profiles" && pwd)/%p.profraw" \
-  ctest --test-dir "$build" --output-on-failure -j "${JOBS:-$(nproc)}" || status=$?
+ctest --test-dir "$build" --output-on-failure -j "${JOBS:-$(nproc)}" || status=$?
 total=$(ls "$out/profiles" | wc -l)
 "$profdata" merge -sparse -failure-mode=all -o "$out/merged.profdata" "$out"/profiles/*.profraw \
   2>"$out/merge.log"

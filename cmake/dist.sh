@@ -21,6 +21,14 @@ fi
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   echo "dist: uncommitted changes are left out: the tarball holds the commit $(git rev-parse --short HEAD)" >&2
 fi
+# An instrumented program run by hand leaves a raw profile in its working
+# folder; one that was committed would ship in every tarball.
+profiles=$(git ls-tree -r --name-only HEAD | grep -E '\.(profraw|profdata)$' || true)
+if [ -n "$profiles" ]; then
+  echo "dist: the commit holds coverage profiles, which the tarball must not ship; remove them from the tree:" >&2
+  echo "$profiles" | sed 's/^/  /' >&2
+  exit 1
+fi
 tarball=$name.tar.gz
 git archive --format=tar.gz --prefix="$name/" -o "$out/$tarball.part" HEAD
 mv "$out/$tarball.part" "$out/$tarball"

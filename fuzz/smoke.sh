@@ -3,7 +3,8 @@
 # Runs every fuzz target for a short fixed time from its seed corpus, with
 # new inputs kept in a scratch directory (the corpus in the repository is
 # only read). A target's dictionary, fuzz/NAME.dict, is used when present.
-# Any crash, leak, timeout or memory blow-up fails the run.
+# Any crash, leak, timeout (10 s for one input) or memory blow-up fails
+# the run.
 set -e
 dir=${1:-build-fuzz/fuzz}
 seconds=${2:-60}
@@ -20,6 +21,12 @@ for target in "$dir"/*_fuzz; do
   mkdir -p "$scratch/$name"
   set --
   [ -f "$here/$name.dict" ] && set -- -dict="$here/$name.dict"
+  # The decoders' and readers' inputs may grow to 1 MiB, where a cost that
+  # grows faster than the input passes the time limit and is a finding;
+  # at libFuzzer's default of a few KiB it would stay far below it.
+  case $name in
+    codec | keyvex_* | trevex) set -- "$@" -max_len=1048576 ;;
+  esac
   echo "== $name: ${seconds}s"
   # The targets send the tools' own diagnostics to /dev/null themselves,
   # so that standard error carries only libFuzzer's and the sanitizers'.

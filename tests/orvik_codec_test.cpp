@@ -3,6 +3,7 @@
 // through the orvik_armor descriptors the tools use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -204,6 +205,78 @@ void check_decode_cases(const orvik_armor &armor, const decode_case *cases, size
 TEST(CodecDecode, Base64Cases) { check_decode_cases(orvik_base64, base64_cases, std::size(base64_cases)); }
 
 TEST(CodecDecode, Base16Cases) { check_decode_cases(orvik_base16, base16_cases, std::size(base16_cases)); }
+
+// Decodes in windows of 4096 characters with room for 4096 bytes each, the
+// way the converter's reader decodes a region that its stream buffer holds.
+decoded decode_in_windows(const orvik_armor &armor, const std::string &input) {
+  constexpr size_t window = 4096;
+  codec_ctx ctx;
+  armor.decode_init(&ctx);
+  decoded r{true, false, ""};
+  std::vector<uint8_t> dst(window);
+  for (size_t at = 0; at < input.size(); at += window) {
+    const size_t n = std::min(window, input.size() - at);
+    uint32_t length = static_cast<uint32_t>(dst.size());
+    if (!armor.decode_update(&ctx, &length, dst.data(), static_cast<uint32_t>(n),
+                             reinterpret_cast<const uint8_t *>(input.data() + at))) {
+      r.update_ok = false;
+      return r;
+    }
+    r.out += text(dst.data(), length);
+  }
+  r.final_ok = armor.decode_final(&ctx) != 0;
+  return r;
+}
+
+// Runs of 4 MiB of white space where a look for the next group's digits
+// starts and gives up: at a group's start, before the padding, before a
+// byte outside the alphabet, before the text's end. Each decodes whole, in
+// the reader's windows and one character at a time, to the same result.
+// The decoder must pass over such a run once: a look started again from
+// each blank would take hours here, which the test's time limit catches.
+TEST(CodecDecode, LongBlankRunsInLinearTime) {
+  const std::string blanks(4u << 20, ' ');
+  std::string mixed;
+  while (mixed.size() < blanks.size()) mixed += " \t\r\n  ";
+  const std::string abc = "QUJD";  // "ABC"
+  struct blank_case {
+    const orvik_armor *armor;
+    std::string before, after;
+    outcome expect;
+    std::string out;
+  };
+  const blank_case cases[] = {
+      {&orvik_base64, abc, abc, OK, "ABCABC"},
+      {&orvik_base64, "", abc, OK, "ABC"},
+      {&orvik_base64, abc, "", OK, "ABC"},
+      {&orvik_base64, abc + "QQ", "==", OK, "ABCA"},
+      {&orvik_base64, abc + "QUI", "=", OK, "ABCAB"},
+      {&orvik_base64, abc + "Q", "UJD", OK, "ABCABC"},
+      {&orvik_base64, abc, "==", BAD_BYTE, ""},
+      {&orvik_base64, abc, "*", BAD_BYTE, ""},
+      {&orvik_base64, abc, "QU*", BAD_BYTE, ""},
+      {&orvik_base64, abc, "QU", INCOMPLETE, ""},
+      {&orvik_base16, "41", "42", OK, "AB"},
+      {&orvik_base16, "4", "1", OK, "A"},
+      {&orvik_base16, "41", "*", BAD_BYTE, ""},
+      {&orvik_base16, "41", "4", INCOMPLETE, ""},
+  };
+  for (const std::string *run : {&blanks, static_cast<const std::string *>(&mixed)}) {
+    for (const blank_case &c : cases) {
+      SCOPED_TRACE(c.armor->name + (" " + c.before + " ... " + c.after) + (run == &mixed ? " (mixed)" : ""));
+      const std::string input = c.before + *run + c.after;
+      for (auto decode : {decode_in_place, decode_in_windows, decode_by_char}) {
+        decoded r = decode(*c.armor, input);
+        EXPECT_EQ(r.update_ok, c.expect != BAD_BYTE);
+        if (!r.update_ok) continue;
+        EXPECT_EQ(r.final_ok, c.expect == OK);
+        if (c.expect == OK) {
+          EXPECT_EQ(r.out, c.out);
+        }
+      }
+    }
+  }
+}
 
 TEST(CodecDecode, NeverWritesPastTheRoom) {
   struct room_case {

@@ -145,6 +145,15 @@ template <bool LongRuns>
         dst[out++] = static_cast<uint8_t>(hi << 4 | lo);
         i += 2;
       }
+      // White space between pairs, as a wrapped or indented text has it,
+      // passed over as a run: the block function looks at up to a round of
+      // each width before it gives up at a blank, and from each blank of a
+      // long run that look would cost a hundred bytes a blank.
+      if (LongRuns && i < length && decode_table[src[i]] == CLASS_SPACE) {
+        do i++;
+        while (i < length && decode_table[src[i]] == CLASS_SPACE);
+        continue;
+      }
       if (i == length) break;
     }
     uint8_t v = decode_table[src[i++]];

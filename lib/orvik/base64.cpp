@@ -298,6 +298,77 @@ void orvik_base64_decode_init(base64_decode_ctx *ctx) {
 
 namespace {
 
+// The three bytes of a group of four digits, whose 24 bits are in group.
+[[gnu::always_inline]] inline void store_group(uint8_t *dst, uint32_t group) {
+  dst[0] = static_cast<uint8_t>(group >> 16);
+  dst[1] = static_cast<uint8_t>(group >> 8);
+  dst[2] = static_cast<uint8_t>(group);
+}
+
+// The long-run copy: whole groups from src[i] on, the long runs with the
+// block function when LongRuns, given no more characters than the room
+// left holds the groups of, then one group at a time while four digits in
+// a row follow and three bytes of room are left. All four characters of a
+// group are read before any byte is written and out never passes i, so
+// decoding in place is safe. Stops at the first group that is not four
+// digits, leaving i and out after the last group taken.
+template <bool LongRuns>
+[[gnu::always_inline]] inline void copy_whole_groups(orvik_base64_decode_blocks_func *blocks, uint8_t *dst,
+                                                     uint32_t room, const uint8_t *src, uint32_t length,
+                                                     uint32_t &i, uint32_t &out) {
+  if (LongRuns) {
+    const size_t n = std::min<uint64_t>(length - i, uint64_t{room - out} / 3 * 4);
+    if (n >= DECODE_BLOCKS_MIN) {
+      const size_t done = blocks(dst + out, src + i, n);
+      i += static_cast<uint32_t>(done);
+      out += static_cast<uint32_t>(done / 4 * 3);
+    }
+  }
+  while (length - i >= 4 && room - out >= 3) {
+    uint8_t a = decode_table[src[i]], b = decode_table[src[i + 1]], c = decode_table[src[i + 2]],
+            d = decode_table[src[i + 3]];
+    if ((a | b | c | d) & 0xc0) break;
+    store_group(dst + out, uint32_t{a} << 18 | uint32_t{b} << 12 | uint32_t{c} << 6 | d);
+    i += 4;
+    out += 3;
+  }
+}
+
+// The split-group gather, at a group's start: the four digits of a group
+// that white space splits, as a wrapped text's line breaks do, gathered
+// past it in one step, so that the groups after it stay whole for the
+// block function. Returns true with the group's 24 bits in *group and *i
+// after its fourth digit. Otherwise (fewer than four digits before the
+// text's end, an "=" or a byte outside the alphabet) returns false with *i
+// on the first character that is not white space, which the caller then
+// takes one at a time: the white space before it is passed over once, and
+// no look starts again inside it, which from each blank of a long run
+// would cost its length squared. White space changes nothing for the
+// one-character path, so passing it over here gives the same result.
+[[gnu::always_inline]] inline bool gather_split_group(const uint8_t *src, uint32_t length, uint32_t *i,
+                                                      uint32_t *group) {
+  uint32_t bits = 0;
+  unsigned got = 0;
+  for (uint32_t p = *i; p < length; p++) {
+    const uint8_t v = decode_table[src[p]];
+    if (v < 64) {
+      bits = bits << 6 | v;
+      if (++got == 4) {
+        *group = bits;
+        *i = p + 1;
+        return true;
+      }
+    } else if (v != CLASS_SPACE) {
+      break;
+    }
+  }
+  // The white space before the first character that is not white space,
+  // walked again only here, so that a gather that succeeds (a wrapped
+  // text's every line break) keeps no count of where it was.
+  while (*i < length && decode_table[src[*i]] == CLASS_SPACE) ++*i;
+  return false;
+}
+
 // The update, with long runs handed to the block function when LongRuns.
 template <bool LongRuns>
 [[gnu::always_inline]] inline int decode_update(orvik_base64_decode_blocks_func *blocks, base64_decode_ctx *ctx,
@@ -310,58 +381,19 @@ template <bool LongRuns>
   uint32_t i = 0, out = 0;
   int ok = 1;
   while (i < length) {
-    // Whole groups of four digits: long runs with the block function,
-    // given no more characters than the room left holds the groups of,
-    // the rest of them one at a time. All four characters of a group are
-    // read before any byte is written and out never passes i, so
-    // decoding in place is safe.
+    // At a group's start: whole groups at once, then a group split by
+    // white space, and anything else one character at a time below.
     if (bits == 0 && padding == 0) {
-      if (LongRuns) {
-        const size_t n = std::min<uint64_t>(length - i, uint64_t{room - out} / 3 * 4);
-        if (n >= DECODE_BLOCKS_MIN) {
-          const size_t done = blocks(dst + out, src + i, n);
-          i += static_cast<uint32_t>(done);
-          out += static_cast<uint32_t>(done / 4 * 3);
-        }
-      }
-      while (length - i >= 4 && room - out >= 3) {
-        uint8_t a = decode_table[src[i]], b = decode_table[src[i + 1]], c = decode_table[src[i + 2]],
-                d = decode_table[src[i + 3]];
-        if ((a | b | c | d) & 0xc0) break;
-        uint32_t group = uint32_t{a} << 18 | uint32_t{b} << 12 | uint32_t{c} << 6 | d;
-        dst[out] = static_cast<uint8_t>(group >> 16);
-        dst[out + 1] = static_cast<uint8_t>(group >> 8);
-        dst[out + 2] = static_cast<uint8_t>(group);
-        i += 4;
-        out += 3;
-      }
+      copy_whole_groups<LongRuns>(blocks, dst, room, src, length, i, out);
       if (i == length) break;
-      // A group that white space splits, as a wrapped text's line breaks
-      // do: its digits gathered past it, so that the groups after it stay
-      // whole for the block function. Anything else first, and the
-      // characters go one at a time below, as they would without this.
       if (LongRuns && room - out >= 3) {
-        const uint8_t *p = src + i;
-        const uint8_t *const stop = src + length;
-        uint32_t group = 0;
-        unsigned got = 0;
-        for (; p < stop; p++) {
-          const uint8_t v = decode_table[*p];
-          if (v < 64) {
-            group = group << 6 | v;
-            if (++got == 4) break;
-          } else if (v != CLASS_SPACE) {
-            break;
-          }
-        }
-        if (got == 4) {
-          dst[out] = static_cast<uint8_t>(group >> 16);
-          dst[out + 1] = static_cast<uint8_t>(group >> 8);
-          dst[out + 2] = static_cast<uint8_t>(group);
+        uint32_t group;
+        if (gather_split_group(src, length, &i, &group)) {
+          store_group(dst + out, group);
           out += 3;
-          i = static_cast<uint32_t>(p + 1 - src);
           continue;
         }
+        if (i == length) break;
       }
     }
     // One character.
