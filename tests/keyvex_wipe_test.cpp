@@ -3,8 +3,8 @@
 // buffer and GNU MP (through orvik_gmp_set_wiping_memory) both allocate
 // through one hook, which at every release, and for the old block of every
 // resize, looks in the block for any 16 bytes in a row of a key's private
-// values: RSA d, p and q, DSA x, each as the big-endian bytes of the DER
-// and the S-expression and as GNU MP's limbs.
+// values: RSA d, p and q, DSA x, each as the big-endian bytes of the DER,
+// the OpenSSH container and the S-expression and as GNU MP's limbs.
 #include <gmp.h>
 #include <gtest/gtest.h>
 
@@ -249,6 +249,10 @@ TEST_F(Wiping, ConvertedInputsLeaveNoSecret) {
       {"rsa512.der", RSA_PRIVATE_KEY, 0, {"rsa512.sexp"}, ""},
       {"rsa512.b64", RSA_PRIVATE_KEY, 1, {"rsa512.sexp"}, ""},
       {"dsa1024.der", DSA_PRIVATE_KEY, 0, {"dsa1024.sexp"}, ""},
+      // OpenSSH containers: the RSA exponents computed from d, the DSA
+      // key's power.
+      {"ssh-rsa.key", object_type{}, 0, {"ssh-rsa.sexp"}, ""},
+      {"ssh-dsa.key", object_type{}, 0, {"ssh-dsa.sexp"}, ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.input);
