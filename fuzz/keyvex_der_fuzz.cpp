@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Runs each of keyvex's DER key readers, the SubjectPublicKeyInfo walk and
-// the PrivateKeyInfo reader on arbitrary bytes lying in the tool's buffer
+// Runs each of keyvex's DER key readers, the SubjectPublicKeyInfo walk,
+// the PrivateKeyInfo reader, the OpenSSH container reader and the OpenSSH
+// public key line on arbitrary bytes lying in the tool's buffer
 // as they do after decoding: the converter empties that buffer and writes
 // the key's S-expression over the input, so a reader that kept a pointer
 // into the input shows here.
@@ -21,9 +22,20 @@ namespace {
 
 using converter = int (*)(orvik_buffer *, uint32_t, const uint8_t *);
 
-constexpr converter converters[] = {convert_rsa_private_key, convert_rsa_public_key,
-                                    convert_dsa_private_key, convert_public_key,
-                                    convert_private_key};
+constexpr converter converters[] = {convert_rsa_private_key,     convert_rsa_public_key,
+                                    convert_dsa_private_key,     convert_public_key,
+                                    convert_private_key,         convert_openssh_private_key,
+                                    convert_openssh_public_key};
+
+// The converters that may refuse a kind (-1), and those that may pass a
+// key over (CONVERT_SKIPPED).
+bool may_refuse(converter c) {
+  return c == convert_public_key || c == convert_private_key || c == convert_openssh_private_key ||
+         c == convert_openssh_public_key;
+}
+bool may_skip(converter c) {
+  return c == convert_openssh_private_key || c == convert_openssh_public_key;
+}
 
 void require(bool condition) {
   if (!condition) std::abort();
@@ -83,10 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       std::memcpy(buffer.contents, data, size);
       buffer.size = buffer.alloc = size;
     }
-    int res = -2;
+    int res = -3;
+    size_t before = buffer.size;
+    const uint8_t *storage = buffer.contents;
     require(!fuzz_guard([&] { res = convert(&buffer, static_cast<uint32_t>(size), buffer.contents); }));
-    require(res == 1 || res == 0 ||
-            (res == -1 && (convert == convert_public_key || convert == convert_private_key)));
+    require(res == 1 || res == 0 || (res == -1 && may_refuse(convert)) ||
+            (res == CONVERT_SKIPPED && may_skip(convert)));
+    // A key passed over leaves the buffer where it was.
+    if (res == CONVERT_SKIPPED) require(buffer.contents == storage && buffer.size == before);
     // A key converted is one canonical expression, alone in the buffer.
     if (res == 1) require(buffer.size > 2 && buffer.contents[0] == '(' && buffer.contents[buffer.size - 1] == ')');
     orvik_buffer_clear(&buffer);

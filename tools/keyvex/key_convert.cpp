@@ -221,8 +221,12 @@ int refuse_ssh_kind(ssh_key_kind kind, std::span<const uint8_t> type) {
   if (kind == SSH_KEY_SECURITY) {
     werror("Security-key (sk-) keys are not supported.\n");
   } else {
-    // The `...' quotes as in keyvex's other notices.
-    werror("Unsupported OpenSSH key type `%.*s'.\n", static_cast<int>(type.size()),
+    // No key type is longer: a long first word, such as a line's base64
+    // without its type, is cut rather than printed whole. The `...' quotes
+    // as in keyvex's other notices.
+    constexpr size_t shown = 64;
+    werror("Unsupported OpenSSH key type `%.*s'.\n",
+           static_cast<int>(type.size() < shown ? type.size() : shown),
            reinterpret_cast<const char *>(type.data()));
   }
   return -1;

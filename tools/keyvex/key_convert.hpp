@@ -9,9 +9,10 @@
 // positive on success; 0 after the kind's message when the data is no
 // valid key; -1 after a message when the key is of an algorithm or kind
 // that is not converted (the run ends there as for a failure); or
-// CONVERT_SKIPPED, without a message and without emptying or moving the
-// buffer, for a valid key of a kind that is read but not converted yet,
-// which the run passes over with the notice of an unsupported object.
+// CONVERT_SKIPPED, without a message, for a valid key of a kind that is
+// read but not converted yet, which the run passes over with the notice of
+// an unsupported object; the buffer is then neither emptied nor moved when
+// data lies in it, and data's first word, up to a blank, is unchanged.
 #ifndef TOOLS_KEYVEX_KEY_CONVERT_HPP
 #define TOOLS_KEYVEX_KEY_CONVERT_HPP
 
