@@ -220,7 +220,9 @@ int read_key(const openssh_private_key &key) {
       res = orvik_openssh_ecdsa_key(&ecdsa, &key);
       if (res) {
         EXPECT_EQ(ecdsa.q.size(), 65u);
-        EXPECT_EQ(bytes(ecdsa.d.begin(), ecdsa.d.end()), (bytes{0x12, 0x34}));
+        bytes d(ecdsa.d.begin(), ecdsa.d.end());
+        EXPECT_TRUE(d == (bytes{0x12, 0x34}) || d == bytes(32, 0xee));
+        res = d.size() == 2 ? 1 : 2;
       }
       break;
     case SSH_KEY_ED25519:
@@ -242,7 +244,8 @@ TEST(OpensshContainer, EachRuleAndEachKindsChecks) {
     std::function<void(container *)> change;
     openssh_container_result result;
     ssh_key_kind kind;  // when read
-    int key;            // the kind's reader, when it has one
+    int key;            // the kind's reader, when it has one: 0, or 1 (2 for the
+                        // ECDSA key of 32 bytes 0xee)
   } cases[] = {
       {"RSA", [](container *) {}, OPENSSH_PLAIN, SSH_KEY_RSA, 1},
       {"DSA", [](container *c) { *c = of_kind("ssh-dss", dsa_fields, dsa_blob); }, OPENSSH_PLAIN,
@@ -385,6 +388,13 @@ TEST(OpensshContainer, EachRuleAndEachKindsChecks) {
                       str("ecdsa-sha2-nistp256") + str("nistp256") + str(q));
        },
        OPENSSH_PLAIN, SSH_KEY_ECDSA_P256, 0},
+      {"ECDSA d with its top bit set: its sign byte dropped",
+       [](container *c) {
+         bytes d(32, 0xee);
+         *c = of_kind("ecdsa-sha2-nistp256", str("nistp256") + str(p256_point) + str(bytes{0} + d),
+                      p256_blob);
+       },
+       OPENSSH_PLAIN, SSH_KEY_ECDSA_P256, 2},
       {"ECDSA d of 0",
        [](container *c) {
          *c = of_kind("ecdsa-sha2-nistp256", str("nistp256") + str(p256_point) + mpint(0), p256_blob);
@@ -430,7 +440,7 @@ TEST(OpensshContainer, EachRuleAndEachKindsChecks) {
     if (c.result != OPENSSH_PLAIN) continue;
     EXPECT_EQ(key.kind, c.kind) << c.what;
     if (c.key >= 0) {
-      EXPECT_EQ(read_key(key) != 0, c.key == 1) << c.what;
+      EXPECT_EQ(read_key(key), c.key) << c.what;
     }
   }
 }

@@ -228,8 +228,10 @@ int orvik_openssh_ecdsa_key(ssh_ecdsa_key *ecdsa, const openssh_private_key *key
             orvik_ssh_wire_at_end(&r);
   mpz_clear(d);
   if (!ok) return 0;
-  // The mpint's bytes, after its length.
+  // The mpint's bytes, after its length, without the zero byte that keeps
+  // a value with its top bit set positive.
   ecdsa->d = key->fields.subspan(start + 4);
+  if (ecdsa->d[0] == 0) ecdsa->d = ecdsa->d.subspan(1);
   ssh_ecdsa_key from_blob;
   return orvik_ssh_ecdsa_public_key_from_blob(&from_blob, key->public_blob) &&
          from_blob.kind == ecdsa->kind && same_bytes(from_blob.q, ecdsa->q);

@@ -59,8 +59,9 @@ struct ssh_ecdsa_key {
   ssh_key_kind kind;
   // The point: 04, then X and Y at the field's byte length.
   std::span<const uint8_t> q;
-  // The private value d, positive and of at most the order's bits: the
-  // bytes of its mpint (a leading zero kept); empty for a public key.
+  // The private value d, positive and of at most the order's bits, in
+  // big-endian bytes: its mpint's without the sign's zero byte, so at most
+  // the order's byte length; empty for a public key.
   std::span<const uint8_t> d;
 };
 struct ssh_ed25519_key {
