@@ -6,7 +6,9 @@
 # a warm-up run, with the file in the page cache. Prints MB/s (10^6 bytes a
 # second), the ratios of our time to the others' (below 1: we are faster),
 # and the peak resident memory of orvik-sum. HASH_BENCH_ALGORITHMS chooses
-# the algorithms (all six).
+# the algorithms (all eight). The peers take the same names, but for
+# BLAKE2: openssl's blake2b512 and blake2s256, and b2sum, which has no
+# BLAKE2s.
 #
 # With a BASELINE_BIN_DIR, its orvik-sum (another build) runs alternating
 # with ours, and "ours/base" is our time over its time.
@@ -18,7 +20,7 @@ bin=${1:?usage: hash.sh BIN_DIR [BASELINE_BIN_DIR]}
 base=${2:-}
 runs=${HASH_BENCH_RUNS:-5}
 mib=${HASH_BENCH_MIB:-1024}
-algorithms=${HASH_BENCH_ALGORITHMS:-md5 sha1 sha224 sha256 sha384 sha512}
+algorithms=${HASH_BENCH_ALGORITHMS:-md5 sha1 sha224 sha256 sha384 sha512 blake2b blake2s}
 here=$(dirname "$0")
 
 for dir in "$bin" $base; do
@@ -43,9 +45,31 @@ line_format='%-9s %9s %8s %9s %8s %9s %8s'
   [ -z "$base" ] || printf ' %9s %8s %9s' baseline 'base KiB' ours/base
   echo
 }
+# The peers' command for an algorithm: openssl's digest name, and the sum
+# tool ("" for none).
+openssl_digest() {
+  case $1 in
+    blake2b) echo blake2b512 ;;
+    blake2s) echo blake2s256 ;;
+    *) echo "$1" ;;
+  esac
+}
+sum_tool() {
+  case $1 in
+    blake2b) echo b2sum ;;
+    blake2s) ;;
+    *) echo "${1}sum" ;;
+  esac
+}
+
 for alg in $algorithms; do
-  have openssl && ossl="openssl dgst -$alg '$file' >/dev/null" || ossl=true
-  have "${alg}sum" && sys="${alg}sum '$file' >/dev/null" || sys=true
+  ossl=true sys=true
+  digest=$(openssl_digest "$alg")
+  if have openssl && openssl dgst "-$digest" </dev/null >/dev/null 2>&1; then
+    ossl="openssl dgst -$digest '$file' >/dev/null"
+  fi
+  tool=$(sum_tool "$alg")
+  if [ -n "$tool" ] && have "$tool"; then sys="$tool '$file' >/dev/null"; fi
   times=$(alternate "'$bin/orvik-sum' -a $alg '$file' >/dev/null" "$ossl" "$sys" \
     ${base:+"'$base/orvik-sum' -a $alg '$file' >/dev/null"})
   # shellcheck disable=SC2086

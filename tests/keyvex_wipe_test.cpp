@@ -3,8 +3,9 @@
 // buffer and GNU MP (through orvik_gmp_set_wiping_memory) both allocate
 // through one hook, which at every release, and for the old block of every
 // resize, looks in the block for any 16 bytes in a row of a key's private
-// values: RSA d, p and q, DSA x, each as the big-endian bytes of the DER,
-// the OpenSSH container and the S-expression and as GNU MP's limbs.
+// values: RSA d, p and q, DSA x, elliptic-curve d, Edwards private keys
+// and their secret scalars, each as the big-endian bytes of the DER, the
+// OpenSSH container and the S-expression and as GNU MP's limbs.
 #include <gmp.h>
 #include <gtest/gtest.h>
 
@@ -20,7 +21,9 @@
 #include "keyvex/keyvex.hpp"
 #include "orvik/buffer.hpp"
 #include "stream_support.hpp"
+#include "tarsel/ec_key.hpp"
 #include "tarsel/gmp_memory.hpp"
+#include "tarsel/sexp_key.hpp"
 
 namespace {
 
@@ -352,6 +355,68 @@ TEST_F(Wiping, WriterGrowingTheBufferLeavesNoSecret) {
               0);
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(buffer.contents), buffer.size),
               read_fixture(c.sexp));
+    release_buffer();
+    for (const std::string &where : scan.found) ADD_FAILURE() << where;
+    scan.found.clear();
+  }
+}
+
+std::string hex_bytes(const char *hex) {
+  std::string b;
+  for (; hex[0] && hex[1]; hex += 2) b += static_cast<char>(std::stoi(std::string(hex, 2), nullptr, 16));
+  return b;
+}
+
+// The elliptic-curve and Edwards keys through tarsel's checks and writer:
+// d, an Edwards private key and the scalar its hash gives leave no copy in
+// the memory given back, the ladder's limbs included, and the private
+// record holds no byte of its key once cleared.
+TEST_F(Wiping, EcKeysLeaveNoSecret) {
+  struct Case {
+    ec_curve_id id;
+    const char *key;
+  } cases[] = {
+      {EC_NIST_P256, "eb9658162fe1fd39879f3406abf73e24ba4d78e7e3f80125454e2fb6bdee0db5"},
+      {EC_NIST_P521,
+       "01e0a6e2315cfd17b0b894c0a8d8c8b4e45be7e4669b560d41a5f163bfb4b1035e5b056b3383b9ff0787ba1a"
+       "5bda6a37d0d59c78d524031d7b41573686ac6726e25d"},
+      {EC_ED25519, "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60"},
+      {EC_ED448,
+       "6c82a562cb808d10d632be89c8513ebf6c929f34ddfa8c9f63c9960ef6e348a3528c8a3fcc2f044e39a3fc"
+       "5b94492f8f032e7549a20098f95b"},
+  };
+  for (const Case &c : cases) {
+    const ec_curve *curve = orvik_ec_curve(c.id);
+    SCOPED_TRACE(curve->name);
+    std::string key = hex_bytes(c.key);
+    const uint8_t *data = reinterpret_cast<const uint8_t *>(key.data());
+    scan.secrets.clear();
+    scan.add("private key", key);
+    if (curve->form == EC_EDWARDS) {
+      mpz_t s;
+      mpz_init(s);
+      if (!orvik_eddsa_scalar(curve, data, s)) {
+        mpz_clear(s);
+        continue;  // no SHAKE256 in this build
+      }
+      std::string scalar(curve->eddsa_bytes, '\0');
+      size_t count;
+      mpz_export(scalar.data(), &count, 1, 1, 0, 0, s);
+      scalar.resize(count);
+      mpz_clear(s);
+      scan.add("secret scalar", scalar);
+    }
+    ec_public_key pub;
+    ec_private_key priv;
+    orvik_ec_public_key_init(&pub);
+    orvik_ec_private_key_init(&priv);
+    ASSERT_EQ(orvik_ec_keypair_from_private(&pub, &priv, curve, static_cast<uint32_t>(key.size()),
+                                            data),
+              EC_KEY_VALID);
+    ASSERT_EQ(orvik_ecc_keypair_to_sexp(&buffer, nullptr, &pub, &priv), 1);
+    orvik_ec_public_key_clear(&pub);
+    orvik_ec_private_key_clear(&priv);
+    EXPECT_TRUE(scan.look(&priv, sizeof priv).empty());
     release_buffer();
     for (const std::string &where : scan.found) ADD_FAILURE() << where;
     scan.found.clear();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "orvik/blake2.hpp"
 #include "orvik/hash.hpp"
 #include "orvik/md5.hpp"
 #include "orvik/sha1.hpp"
@@ -229,14 +230,17 @@ TEST(OrvikHash, Descriptors) {
     const orvik_hash *hash;
     const char *name;
     unsigned context_size, digest_size, block_size;
+    bool init_length;  // whether each digest length is its own function
   };
   const expected_fields table[] = {
-      {&orvik_md5, "md5", sizeof(orvik_md5_ctx), 16, 64},
-      {&orvik_sha1, "sha1", sizeof(orvik_sha1_ctx), 20, 64},
-      {&orvik_sha224, "sha224", sizeof(orvik_sha256_ctx), 28, 64},
-      {&orvik_sha256, "sha256", sizeof(orvik_sha256_ctx), 32, 64},
-      {&orvik_sha384, "sha384", sizeof(orvik_sha512_ctx), 48, 128},
-      {&orvik_sha512, "sha512", sizeof(orvik_sha512_ctx), 64, 128},
+      {&orvik_md5, "md5", sizeof(orvik_md5_ctx), 16, 64, false},
+      {&orvik_sha1, "sha1", sizeof(orvik_sha1_ctx), 20, 64, false},
+      {&orvik_sha224, "sha224", sizeof(orvik_sha256_ctx), 28, 64, false},
+      {&orvik_sha256, "sha256", sizeof(orvik_sha256_ctx), 32, 64, false},
+      {&orvik_sha384, "sha384", sizeof(orvik_sha512_ctx), 48, 128, false},
+      {&orvik_sha512, "sha512", sizeof(orvik_sha512_ctx), 64, 128, false},
+      {&orvik_blake2b, "blake2b", sizeof(orvik_blake2b_ctx), 64, 128, true},
+      {&orvik_blake2s, "blake2s", sizeof(orvik_blake2s_ctx), 32, 64, true},
   };
   size_t i = 0;
   for (const auto &e : table) {
@@ -249,6 +253,7 @@ TEST(OrvikHash, Descriptors) {
     EXPECT_NE(e.hash->init, nullptr);
     EXPECT_NE(e.hash->update, nullptr);
     EXPECT_NE(e.hash->digest, nullptr);
+    EXPECT_EQ(e.hash->init_length != nullptr, e.init_length);
   }
   EXPECT_EQ(orvik_hashes[i], nullptr);
 }

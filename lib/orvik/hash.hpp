@@ -15,8 +15,9 @@ typedef void orvik_hash_init_func(void *ctx);
 typedef void orvik_hash_init_length_func(void *ctx, unsigned length);
 // Adds `length` bytes (any number, zero included) to the message.
 typedef void orvik_hash_update_func(void *ctx, uint32_t length, const uint8_t *data);
-// Writes the leading `length` bytes (at most `digest_size`) of the message's
-// digest to dst and starts a new message, so no further init is needed.
+// Writes the leading `length` bytes (at most `digest_size`, or at most the
+// length given to init_length) of the message's digest to dst and starts a
+// new message, of the same digest length, so no further init is needed.
 typedef void orvik_hash_digest_func(void *ctx, uint32_t length, uint8_t *dst);
 
 struct orvik_hash {
@@ -39,8 +40,11 @@ extern const orvik_hash orvik_sha224;
 extern const orvik_hash orvik_sha256;
 extern const orvik_hash orvik_sha384;
 extern const orvik_hash orvik_sha512;
+extern const orvik_hash orvik_blake2b;
+extern const orvik_hash orvik_blake2s;
 
-// md5, sha1, sha224, sha256, sha384, sha512, then a null pointer.
+// md5, sha1, sha224, sha256, sha384, sha512, blake2b, blake2s, then a
+// null pointer.
 extern const orvik_hash *const orvik_hashes[];
 
 #endif

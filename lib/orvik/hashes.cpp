@@ -3,5 +3,6 @@
 #include "hash.hpp"
 
 const orvik_hash *const orvik_hashes[] = {
-    &orvik_md5, &orvik_sha1, &orvik_sha224, &orvik_sha256, &orvik_sha384, &orvik_sha512, nullptr,
+    &orvik_md5,    &orvik_sha1,    &orvik_sha224,  &orvik_sha256, &orvik_sha384,
+    &orvik_sha512, &orvik_blake2b, &orvik_blake2s, nullptr,
 };

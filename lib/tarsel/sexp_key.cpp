@@ -45,6 +45,18 @@ bool put_number(orvik_buffer *buffer, mpz_srcptr x) {
   return true;
 }
 
+// One (label bytes) pair.
+bool put_bytes_field(orvik_buffer *buffer, const char *label, std::span<const uint8_t> bytes) {
+  return put_char(buffer, '(') && put_string(buffer, label) && put_length(buffer, bytes.size()) &&
+         put_bytes(buffer, bytes) && put_char(buffer, ')');
+}
+
+// One (label string) pair.
+bool put_string_field(orvik_buffer *buffer, const char *label, const char *s) {
+  return put_char(buffer, '(') && put_string(buffer, label) && put_string(buffer, s) &&
+         put_char(buffer, ')');
+}
+
 // One (label value) pair.
 bool put_field(orvik_buffer *buffer, const char *label, mpz_srcptr x) {
   return put_char(buffer, '(') && put_string(buffer, label) && put_number(buffer, x) &&
@@ -86,5 +98,19 @@ int orvik_dsa_keypair_to_sexp(orvik_buffer *buffer, const char *algorithm_name,
             put_field(buffer, "p", pub->p) && put_field(buffer, "q", pub->q) &&
             put_field(buffer, "g", pub->g) && put_field(buffer, "y", pub->y);
   if (ok && priv) ok = put_field(buffer, "x", priv->x);
+  return finish(buffer, start, ok && put_tail(buffer));
+}
+
+int orvik_ecc_keypair_to_sexp(orvik_buffer *buffer, const char *algorithm_name,
+                              const ec_public_key *pub, const ec_private_key *priv) {
+  size_t start = buffer->size;
+  bool edwards = pub->curve->form == EC_EDWARDS;
+  bool ok = put_head(buffer, priv, algorithm_name ? algorithm_name : "ecc") &&
+            put_string_field(buffer, "curve", pub->curve->name) &&
+            (!edwards || put_string_field(buffer, "flags", "eddsa")) &&
+            put_bytes_field(buffer, "q", std::span<const uint8_t>(pub->q, pub->length));
+  if (ok && priv)
+    ok = edwards ? put_bytes_field(buffer, "d", std::span<const uint8_t>(priv->key, priv->length))
+                 : put_field(buffer, "d", priv->d);
   return finish(buffer, start, ok && put_tail(buffer));
 }

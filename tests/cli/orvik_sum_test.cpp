@@ -67,7 +67,9 @@ const std::string list =
     "    sha224 28 (64)\n"
     "    sha256 32 (64)\n"
     "    sha384 48 (128)\n"
-    "    sha512 64 (128)\n";
+    "    sha512 64 (128)\n"
+    "   blake2b 64 (128)\n"
+    "   blake2s 32 (64)\n";
 
 struct orvik_name_size {
   const char *name;
