@@ -13,6 +13,7 @@
 #include "common/misc.hpp"
 #include "tarsel/asn1.hpp"
 #include "tarsel/der_key.hpp"
+#include "tarsel/ec_key.hpp"
 #include "orvik/base64.hpp"
 #include "tarsel/sexp_key.hpp"
 #include "tarsel/ssh_key.hpp"
@@ -207,13 +208,46 @@ int refuse_encrypted_key() {
 
 namespace {
 
-// The kinds that are read but whose records are not here yet: an ECDSA or
-// Ed25519 key, private when its d or seed is given, public otherwise. The
-// curve records are to read the point and the private value from these
-// spans, which may lie in the buffer, before the buffer is emptied, check
-// them, and write the key; until then the key is passed over.
-int convert_ssh_ecdsa_key(orvik_buffer *, const ssh_ecdsa_key *) { return CONVERT_SKIPPED; }
-int convert_ssh_ed25519_key(orvik_buffer *, const ssh_ed25519_key *) { return CONVERT_SKIPPED; }
+// An ECDSA or Ed25519 key, private when its d or seed is given, public
+// otherwise, read into the curve records and written over the buffer; 0
+// when the point or the private value fails the curve's checks, or the
+// point is not the one the private value gives.
+int convert_ssh_curve_key(orvik_buffer *buffer, ec_curve_id id, std::span<const uint8_t> q,
+                          std::span<const uint8_t> secret) {
+  const ec_curve *curve = orvik_ec_curve(id);
+  ec_public_key pub;
+  ec_private_key priv;
+  orvik_ec_public_key_init(&pub);
+  orvik_ec_private_key_init(&priv);
+  ec_key_status status;
+  if (secret.empty()) {
+    status = orvik_ec_public_key_from_bytes(&pub, curve, static_cast<uint32_t>(q.size()), q.data());
+  } else {
+    status = orvik_ec_keypair_from_private(&pub, &priv, curve,
+                                           static_cast<uint32_t>(secret.size()), secret.data());
+    if (status == EC_KEY_VALID)
+      status = orvik_ec_public_key_matches(&pub, static_cast<uint32_t>(q.size()), q.data());
+  }
+  int res = 0;
+  if (status == EC_KEY_VALID) {
+    orvik_buffer_reset(buffer);
+    res = orvik_ecc_keypair_to_sexp(buffer, nullptr, &pub, secret.empty() ? nullptr : &priv);
+  }
+  orvik_ec_public_key_clear(&pub);
+  orvik_ec_private_key_clear(&priv);
+  return res;
+}
+
+int convert_ssh_ecdsa_key(orvik_buffer *buffer, const ssh_ecdsa_key *key) {
+  ec_curve_id id = key->kind == SSH_KEY_ECDSA_P256   ? EC_NIST_P256
+                   : key->kind == SSH_KEY_ECDSA_P384 ? EC_NIST_P384
+                                                     : EC_NIST_P521;
+  return convert_ssh_curve_key(buffer, id, key->q, key->d);
+}
+
+int convert_ssh_ed25519_key(orvik_buffer *buffer, const ssh_ed25519_key *key) {
+  return convert_ssh_curve_key(buffer, EC_ED25519, key->q, key->seed);
+}
 
 // -1 after the message for a kind that is not converted: the security-key
 // kinds, whose private key never leaves the token, and names not known.
@@ -290,13 +324,12 @@ int convert_openssh_private_key(orvik_buffer *buffer, uint32_t length, const uin
     case SSH_KEY_ECDSA_P384:
     case SSH_KEY_ECDSA_P521: {
       ssh_ecdsa_key ecdsa;
-      if (orvik_openssh_ecdsa_key(&ecdsa, &key)) return convert_ssh_ecdsa_key(buffer, &ecdsa);
+      if (orvik_openssh_ecdsa_key(&ecdsa, &key)) res = convert_ssh_ecdsa_key(buffer, &ecdsa);
       break;
     }
     case SSH_KEY_ED25519: {
       ssh_ed25519_key ed25519;
-      if (orvik_openssh_ed25519_key(&ed25519, &key))
-        return convert_ssh_ed25519_key(buffer, &ed25519);
+      if (orvik_openssh_ed25519_key(&ed25519, &key)) res = convert_ssh_ed25519_key(buffer, &ed25519);
       break;
     }
   }
@@ -374,13 +407,13 @@ int convert_ssh_public_blob(orvik_buffer *buffer, ssh_key_kind kind,
     case SSH_KEY_ECDSA_P521: {
       ssh_ecdsa_key ecdsa;
       if (orvik_ssh_ecdsa_public_key_from_blob(&ecdsa, blob) && ecdsa.kind == kind)
-        return convert_ssh_ecdsa_key(buffer, &ecdsa);
+        res = convert_ssh_ecdsa_key(buffer, &ecdsa);
       break;
     }
     case SSH_KEY_ED25519: {
       ssh_ed25519_key ed25519;
       if (orvik_ssh_ed25519_public_key_from_blob(&ed25519, blob))
-        return convert_ssh_ed25519_key(buffer, &ed25519);
+        res = convert_ssh_ed25519_key(buffer, &ed25519);
       break;
     }
     case SSH_KEY_UNKNOWN:
