@@ -19,6 +19,7 @@
 
 #include "asn1.hpp"
 #include "dsa.hpp"
+#include "ec_key.hpp"
 #include "rsa.hpp"
 
 // The algorithm identifiers of RSA and DSA keys, as the content bytes of
@@ -77,13 +78,17 @@ int orvik_openssl_provate_key_from_der(dsa_public_key *pub, dsa_private_key *pri
 // What the PrivateKeyInfo in the `length` bytes at data holds, judged by
 // its structure and its algorithm's identifier alone: PKCS8_INVALID when
 // the structure is malformed, PKCS8_UNSUPPORTED for an algorithm other
-// than rsaEncryption and id-dsa (EC, Ed25519, RSA-PSS, ...). The key
+// than rsaEncryption, id-dsa and the three of PKCS8_EC (X25519, RSA-PSS,
+// ...). The key
 // itself is read, and checked, only by the readers below.
 enum pkcs8_key_type {
   PKCS8_INVALID = 0,
   PKCS8_RSA = 1,
   PKCS8_DSA = 2,
   PKCS8_UNSUPPORTED = 3,
+  // id-ecPublicKey (1.2.840.10045.2.1), id-Ed25519 (1.3.101.112) or
+  // id-Ed448 (1.3.101.113).
+  PKCS8_EC = 4,
 };
 pkcs8_key_type orvik_pkcs8_key_type(uint32_t length, const uint8_t *data);
 
@@ -101,5 +106,48 @@ int orvik_pkcs8_rsa_keypair_from_der(rsa_public_key *pub, rsa_private_key *priv,
 // on success, both records then filled.
 int orvik_pkcs8_dsa_keypair_from_der(dsa_public_key *pub, dsa_private_key *priv,
                                      unsigned limit, uint32_t length, const uint8_t *data);
+
+// Elliptic-curve and Edwards keys (RFC 5915, RFC 5480, RFC 8410), read
+// into the records of ec_key.hpp with their checks:
+//   ECPrivateKey ::= SEQUENCE { version INTEGER 1, privateKey OCTET STRING
+//     (d, big-endian, at most the order's byte length), parameters [0]
+//     EXPLICIT ECParameters OPTIONAL, publicKey [1] EXPLICIT BIT STRING
+//     OPTIONAL }
+// with ECParameters a namedCurve OBJECT IDENTIFIER of one of the curves of
+// ec_curve.hpp. A public key, where one is given, must be the one the
+// private key gives (in any encoding of the point); where none is, it is
+// derived.
+enum ec_der_result {
+  EC_DER_INVALID = 0,
+  EC_DER_VALID = 1,
+  // A curve other than those of ec_curve.hpp, explicit parameters
+  // (specifiedCurve) or implicitCurve (NULL).
+  EC_DER_UNSUPPORTED_CURVE = 2,
+};
+
+// Reads a PrivateKeyInfo of PKCS8_EC: id-ecPublicKey with a namedCurve
+// parameter and an ECPrivateKey whose own [0], where present, names the
+// same curve; or id-Ed25519 or id-Ed448 without parameters and a
+// privateKey holding an OCTET STRING of exactly the curve's 32 or 57
+// bytes, with a version 1 key's publicKey, where present, the key's own.
+ec_der_result orvik_pkcs8_ec_keypair_from_der(ec_public_key *pub, ec_private_key *priv,
+                                              uint32_t length, const uint8_t *data);
+
+// Reads an ECPrivateKey (SEC 1) from the `length` bytes at data, nothing
+// after it; its [0] is required, as nothing else names the curve.
+ec_der_result orvik_ec_private_key_from_der(ec_public_key *pub, ec_private_key *priv,
+                                            uint32_t length, const uint8_t *data);
+
+// Whether the identifier at i is one that orvik_ec_public_key_from_spki
+// reads: id-ecPublicKey, id-Ed25519 or id-Ed448.
+bool orvik_ec_is_spki_algorithm(const asn1_der_iterator *i);
+
+// Reads the public key of a SubjectPublicKeyInfo: algorithm stands on its
+// identifier, one that orvik_ec_is_spki_algorithm accepts, with the
+// parameters after it (a namedCurve, or none for the Edwards curves) and
+// nothing more; bits on the subjectPublicKey BIT STRING, which must have
+// no unused bits and holds the point.
+ec_der_result orvik_ec_public_key_from_spki(ec_public_key *pub, asn1_der_iterator *algorithm,
+                                            const asn1_der_iterator *bits);
 
 #endif

@@ -21,7 +21,7 @@
 
 static_assert(RSA_PRIVATE_KEY == 512 && RSA_PUBLIC_KEY == 513 && DSA_PRIVATE_KEY == 514 &&
               GENERAL_PUBLIC_KEY == 515 && GENERAL_PRIVATE_KEY == 516 &&
-              OPENSSH_PRIVATE_KEY == 517 && OPENSSH_PUBLIC_KEY == 518);
+              OPENSSH_PRIVATE_KEY == 517 && OPENSSH_PUBLIC_KEY == 518 && EC_PRIVATE_KEY == 519);
 
 namespace {
 
@@ -99,6 +99,43 @@ int convert_dsa_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t
                              data);
 }
 
+namespace {
+
+// The private key that `read` finds in the DER, with its public key,
+// written over the buffer. The writer's result; 0 after `invalid`, or -1
+// after `unsupported` for a curve that is not read here.
+int convert_ec_keypair(orvik_buffer *buffer,
+                       ec_der_result (*read)(ec_public_key *, ec_private_key *, uint32_t,
+                                             const uint8_t *),
+                       const char *invalid, const char *unsupported, uint32_t length,
+                       const uint8_t *data) {
+  ec_public_key pub;
+  ec_private_key priv;
+  orvik_ec_public_key_init(&pub);
+  orvik_ec_private_key_init(&priv);
+  ec_der_result r = read(&pub, &priv, length, data);
+  int res = 0;
+  if (r == EC_DER_VALID) {
+    orvik_buffer_reset(buffer);
+    res = orvik_ecc_keypair_to_sexp(buffer, nullptr, &pub, &priv);
+  }
+  orvik_ec_public_key_clear(&pub);
+  orvik_ec_private_key_clear(&priv);
+  if (r == EC_DER_UNSUPPORTED_CURVE) {
+    werror("%s", unsupported);
+    return -1;
+  }
+  if (r == EC_DER_INVALID) werror("%s", invalid);
+  return res;
+}
+
+}  // namespace
+
+int convert_ec_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data) {
+  return convert_ec_keypair(buffer, orvik_ec_private_key_from_der, "Invalid EC private key.\n",
+                            "EC private key: Unsupported curve.\n", length, data);
+}
+
 // The algorithm is told from the PrivateKeyInfo's structure and identifier
 // first, so that a key of another algorithm is reported as unsupported
 // whatever its bytes, as in a SubjectPublicKeyInfo.
@@ -109,6 +146,9 @@ int convert_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *da
       return convert_der_keypair(buffer, pkcs8_rsa_keypair, true, invalid, length, data);
     case PKCS8_DSA:
       return convert_der_keypair(buffer, pkcs8_dsa_keypair, true, invalid, length, data);
+    case PKCS8_EC:
+      return convert_ec_keypair(buffer, orvik_pkcs8_ec_keypair_from_der, invalid,
+                                "PKCS#8 private key: Unsupported curve.\n", length, data);
     case PKCS8_UNSUPPORTED:
       werror("PKCS#8 private key: Unsupported algorithm.\n");
       return -1;
@@ -158,6 +198,26 @@ int convert_rsa_public_key_info(orvik_buffer *buffer, asn1_der_iterator *i, asn1
   return res;
 }
 
+// The elliptic-curve or Edwards key of a SubjectPublicKeyInfo: the curve
+// follows the identifier at j, the point is the bit string at i.
+int convert_ec_public_key_info(orvik_buffer *buffer, asn1_der_iterator *i, asn1_der_iterator *j) {
+  ec_public_key key;
+  orvik_ec_public_key_init(&key);
+  ec_der_result r = orvik_ec_public_key_from_spki(&key, j, i);
+  int res = 0;
+  if (r == EC_DER_VALID) {
+    orvik_buffer_reset(buffer);
+    res = orvik_ecc_keypair_to_sexp(buffer, nullptr, &key, nullptr) > 0;
+  }
+  orvik_ec_public_key_clear(&key);
+  if (r == EC_DER_UNSUPPORTED_CURVE) {
+    werror("SubjectPublicKeyInfo: Unsupported curve.\n");
+    return -1;
+  }
+  if (!res) werror("SubjectPublicKeyInfo: Invalid EC key.\n");
+  return res;
+}
+
 }  // namespace
 
 // SubjectPublicKeyInfo ::= SEQUENCE { algorithm AlgorithmIdentifier,
@@ -168,8 +228,8 @@ int convert_rsa_public_key_info(orvik_buffer *buffer, asn1_der_iterator *i, asn1
 //
 // The algorithm is chosen before the bit string's contents are read as DER:
 // only RSA and DSA keys are DER inside it. Other keys, such as an EC point,
-// are arbitrary bytes, and reading them first would report some keys of an
-// unsupported algorithm as invalid objects, depending on their bytes.
+// are arbitrary bytes, and reading them first would report some keys as
+// invalid objects, depending on their bytes.
 int convert_public_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data) {
   asn1_der_iterator i, j, after;
   bool valid = orvik_asn1_der_iterator_first(&i, length, data) == ASN1_ITERATOR_CONSTRUCTED &&
@@ -185,10 +245,13 @@ int convert_public_key(orvik_buffer *buffer, uint32_t length, const uint8_t *dat
   valid = valid && orvik_asn1_der_iterator_next(&after) == ASN1_ITERATOR_END;
   bool dsa = valid && orvik_asn1_der_is_identifier(&j, orvik_id_dsa);
   bool rsa = valid && orvik_asn1_der_is_identifier(&j, orvik_id_rsa_encryption);
-  if (valid && !dsa && !rsa) {
+  bool ec = valid && orvik_ec_is_spki_algorithm(&j);
+  if (valid && !dsa && !rsa && !ec) {
     werror("SubjectPublicKeyInfo: Unsupported algorithm.\n");
     return -1;
   }
+  // An elliptic-curve point is no DER: the bit string holds it as it is.
+  if (ec) return convert_ec_public_key_info(buffer, &i, &j);
   if (!valid || orvik_asn1_der_decode_bitstring_last(&i) == ASN1_ITERATOR_ERROR) {
     werror("SubjectPublicKeyInfo: Invalid object.\n");
     return 0;

@@ -32,6 +32,7 @@ enum object_type {
   GENERAL_PRIVATE_KEY = 516,
   OPENSSH_PRIVATE_KEY = 517,
   OPENSSH_PUBLIC_KEY = 518,
+  EC_PRIVATE_KEY = 519,
 };
 
 inline constexpr int CONVERT_SKIPPED = -2;
@@ -39,10 +40,13 @@ inline constexpr int CONVERT_SKIPPED = -2;
 int convert_rsa_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
 int convert_rsa_public_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
 int convert_dsa_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
-// A SubjectPublicKeyInfo; -1 for an algorithm other than RSA and DSA.
+// A SubjectPublicKeyInfo; -1 for an algorithm other than RSA, DSA, EC and
+// EdDSA, or a curve not read here.
 int convert_public_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
-// A PKCS #8 PrivateKeyInfo; -1 for an algorithm other than RSA and DSA.
+// A PKCS #8 PrivateKeyInfo; -1 as for convert_public_key.
 int convert_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
+// A SEC 1 ECPrivateKey; -1 for a curve not read here.
+int convert_ec_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
 // An OpenSSH private key container (openssh-key-v1); -1 for a
 // security-key kind or a type not known.
 int convert_openssh_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
@@ -77,7 +81,7 @@ struct object_kind {
   object_converter convert;
 };
 
-inline constexpr std::array<object_kind, 7> object_kinds{{
+inline constexpr std::array<object_kind, 8> object_kinds{{
     {RSA_PRIVATE_KEY, "RSA PRIVATE KEY", "private-rsa-key",
      "Each input is one PKCS #1 RSAPrivateKey in DER.", OBJECT_DER, convert_rsa_private_key},
     {RSA_PUBLIC_KEY, "RSA PUBLIC KEY", "public-rsa-key",
@@ -88,6 +92,8 @@ inline constexpr std::array<object_kind, 7> object_kinds{{
      "Each input is one X.509 SubjectPublicKeyInfo in DER.", OBJECT_DER, convert_public_key},
     {GENERAL_PRIVATE_KEY, "PRIVATE KEY", "private-key",
      "Each input is one PKCS #8 PrivateKeyInfo in DER.", OBJECT_DER, convert_private_key},
+    {EC_PRIVATE_KEY, "EC PRIVATE KEY", "private-ec-key",
+     "Each input is one SEC 1 ECPrivateKey in DER.", OBJECT_DER, convert_ec_private_key},
     {OPENSSH_PRIVATE_KEY, "OPENSSH PRIVATE KEY", nullptr, nullptr, OBJECT_DER,
      convert_openssh_private_key},
     {OPENSSH_PUBLIC_KEY, nullptr, "openssh-public-key",
