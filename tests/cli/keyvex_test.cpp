@@ -4,6 +4,7 @@
 // files, checked against openssl's numbers (see tests/fixtures/README).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,6 +53,100 @@ void expect_result(const tool_result &r, const std::string &out, const std::stri
   EXPECT_EQ(r.out, out) << what;
   EXPECT_EQ(r.err, err) << what;
   EXPECT_EQ(r.status, status) << what;
+}
+
+// The integers of `openssl pkey -text -noout`'s listing (a fixture's
+// NAME.txt), by field name, as the big-endian bytes it prints:
+// "name:" followed by lines of hexadecimal pairs, or "name: 65537
+// (0x10001)".
+std::map<std::string, std::string> openssl_values(const std::string &listing) {
+  std::map<std::string, std::string> values;
+  std::map<std::string, std::string> hex;
+  std::string name;
+  size_t pos = 0;
+  while (pos < listing.size()) {
+    size_t end = listing.find('\n', pos);
+    if (end == std::string::npos) end = listing.size();
+    std::string line = listing.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line[0] == ' ') {
+      for (char c : line)
+        if (std::isxdigit(static_cast<unsigned char>(c))) hex[name] += c;
+      continue;
+    }
+    size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    name = line.substr(0, colon);
+    size_t x = line.find("(0x", colon);
+    if (x != std::string::npos) {
+      hex[name] = line.substr(x + 3, line.find(')', x) - x - 3);
+      name.clear();
+    }
+  }
+  for (auto &[field, digits] : hex) {
+    if (digits.size() % 2) digits = "0" + digits;
+    std::string v;
+    for (size_t k = 0; k < digits.size(); k += 2)
+      v += static_cast<char>(std::stoi(digits.substr(k, 2), nullptr, 16));
+    values[field] = v;
+  }
+  return values;
+}
+
+// A canonical string, and a number as the writers write it: the shortest
+// two's complement, a zero byte in front of a top bit that is set.
+std::string canonical(const std::string &s) { return std::to_string(s.size()) + ":" + s; }
+std::string number(std::string magnitude) {
+  size_t first = magnitude.find_first_not_of('\0');
+  magnitude = first == std::string::npos ? std::string() : magnitude.substr(first);
+  if (magnitude.empty()) return canonical(std::string(1, '\0'));
+  if (static_cast<unsigned char>(magnitude[0]) & 0x80) return canonical('\0' + magnitude);
+  return canonical(magnitude);
+}
+
+// The S-expression of the key whose openssl listing is NAME.txt: RSA or
+// DSA, private or public; each (label, field) in order.
+std::string expected_sexp(const std::string &txt, bool is_private) {
+  std::map<std::string, std::string> v = openssl_values(key_bytes(txt));
+  bool rsa = v.count("modulus") != 0;
+  std::vector<std::pair<const char *, const char *>> fields =
+      rsa ? std::vector<std::pair<const char *, const char *>>{{"n", "modulus"},
+                                                               {"e", "publicExponent"},
+                                                               {"d", "privateExponent"},
+                                                               {"p", "prime1"},
+                                                               {"q", "prime2"},
+                                                               {"a", "exponent1"},
+                                                               {"b", "exponent2"},
+                                                               {"c", "coefficient"}}
+          : std::vector<std::pair<const char *, const char *>>{
+                {"p", "P"}, {"q", "Q"}, {"g", "G"}, {"y", "pub"}, {"x", "priv"}};
+  size_t count = is_private ? fields.size() : rsa ? 2 : 4;
+  std::string out = "(" + canonical(is_private ? "private-key" : "public-key") + "(" +
+                    canonical(rsa ? "rsa-pkcs1-sha1" : "dsa");
+  for (size_t k = 0; k < count; k++) {
+    EXPECT_TRUE(v.count(fields[k].second)) << txt << " " << fields[k].second;
+    out += "(" + canonical(fields[k].first) + number(v[fields[k].second]) + ")";
+  }
+  return out + "))";
+}
+
+// The S-expression of the elliptic-curve or Edwards key whose openssl
+// listing is `txt`, on the curve NAME: Q as listed (uncompressed, or the
+// Edwards encoding), D a number for a Weierstrass curve and the private
+// key's bytes as they are for an Edwards curve.
+std::string expected_ecc_sexp(const std::string &txt, const std::string &curve, bool is_private) {
+  std::map<std::string, std::string> v = openssl_values(key_bytes(txt));
+  bool edwards = curve == "Ed25519" || curve == "Ed448";
+  EXPECT_TRUE(v.count("pub")) << txt;
+  std::string out = "(" + canonical(is_private ? "private-key" : "public-key") + "(" +
+                    canonical("ecc") + "(" + canonical("curve") + canonical(curve) + ")";
+  if (edwards) out += "(" + canonical("flags") + canonical("eddsa") + ")";
+  out += "(" + canonical("q") + canonical(v["pub"]) + ")";
+  if (is_private) {
+    EXPECT_TRUE(v.count("priv")) << txt;
+    out += "(" + canonical("d") + (edwards ? canonical(v["priv"]) : number(v["priv"])) + ")";
+  }
+  return out + "))";
 }
 
 // A PEM text on standard input, with the output and messages it gives.
@@ -130,9 +225,7 @@ TEST(KeyvexPem, Failures) {
       {"invalid key data",
        "-----BEGIN RSA PRIVATE KEY-----\nMAMCAQA=\n-----END RSA PRIVATE KEY-----\n", "",
        "Invalid PKCS#1 private key.\n"},
-      {"unsupported algorithm stops the input", key_bytes("ec-spki.pem") + pem, "",
-       "SubjectPublicKeyInfo: Unsupported algorithm.\n"},
-      {"X25519 key stops the input", key_bytes("x25519.spki.pem") + pem, "",
+      {"unsupported algorithm stops the input", key_bytes("x25519.spki.pem") + pem, "",
        "SubjectPublicKeyInfo: Unsupported algorithm.\n"},
       {"X25519 private key stops the input", key_bytes("x25519.p8.pem") + pem, "",
        "PKCS#8 private key: Unsupported algorithm.\n"},
@@ -203,6 +296,7 @@ TEST(KeyvexPkcs8, ChangedAndOtherStructures) {
     const char *pem;
     const char *sexp;  // the output when converted
     std::string err;
+    std::string out = "";  // the output when converted, without a .sexp file
   } cases[] = {
       {"p8-version-2.pem", nullptr, invalid},
       {"p8-unknown-oid.pem", nullptr, unsupported},
@@ -215,8 +309,8 @@ TEST(KeyvexPkcs8, ChangedAndOtherStructures) {
       {"p8-dsa-x-q.pem", nullptr, invalid},
       {"p8-dsa-x-0.pem", nullptr, invalid},
       {"p8-dsa-no-params.pem", nullptr, invalid},
-      {"ec.p8.pem", nullptr, unsupported},
-      {"ed25519.p8.pem", nullptr, unsupported},
+      {"ec.p8.pem", nullptr, "", expected_ecc_sexp("ec.txt", "NIST P-256", true)},
+      {"ed25519.p8.pem", nullptr, "", expected_ecc_sexp("ed25519.txt", "Ed25519", true)},
       {"rsa-pss.p8.pem", nullptr, unsupported},
       {"x25519.p8.pem", nullptr, unsupported},
       {"p8-rsa-no-params.pem", "rsa512.sexp", ""},
@@ -225,15 +319,15 @@ TEST(KeyvexPkcs8, ChangedAndOtherStructures) {
       {"p8-dsa-v1-public-key.pem", "dsa1024.sexp", ""},
   };
   for (const Case &c : cases) {
-    std::string out = c.sexp ? key_bytes(c.sexp) : "";
-    int status = c.sexp ? 0 : 1;
+    std::string out = c.sexp ? key_bytes(c.sexp) : c.out;
+    int status = out.empty() ? 1 : 0;
     expect_result(keyvex({key(c.pem)}), out, c.err, status, c.pem);
     expect_result(keyvex({"--private-key", "-b"}, pem_body(key_bytes(c.pem))), out, c.err,
                   status, std::string(c.pem) + " --private-key -b");
   }
   // An unsupported algorithm ends the input like an invalid key.
-  expect_result(keyvex({}, key_bytes("ed25519.p8.pem") + key_bytes("rsa512.pem")), "", unsupported,
-                1, "Ed25519 key, then an RSA key");
+  expect_result(keyvex({}, key_bytes("x25519.p8.pem") + key_bytes("rsa512.pem")), "", unsupported,
+                1, "X25519 key, then an RSA key");
 }
 
 // Keys of the three converted kinds in one input, with a certificate among
@@ -253,7 +347,8 @@ TEST(KeyvexPem, EncryptedKeys) {
   const std::string encrypted = "Encrypted keys are not supported; decrypt the key first.\n";
   std::string pem = key_bytes("rsa512.pem");
   std::string sexp = key_bytes("rsa512.sexp");
-  for (const char *name : {"rsa512-enc.p8.pem", "rsa512-enc.pem", "dsa1024-enc.pem"}) {
+  for (const char *name :
+       {"rsa512-enc.p8.pem", "rsa512-enc.pem", "dsa1024-enc.pem", "ec-p256-1-enc.sec1.pem"}) {
     std::string enc = key_bytes(name);
     expect_result(keyvex({key(name)}), "", encrypted, 1, name);
     expect_result(keyvex({}, pem + enc + pem), sexp, encrypted, 1, std::string(name) + " between keys");
@@ -263,11 +358,14 @@ TEST(KeyvexPem, EncryptedKeys) {
   // The header in a block of every converted kind; a block of another kind
   // keeps its own outcome: its body must be base64, headers or none.
   std::string legacy = key_bytes("rsa512-enc.pem");
-  for (const char *marker : {"RSA PUBLIC KEY", "DSA PRIVATE KEY", "PUBLIC KEY", "PRIVATE KEY"})
+  for (const char *marker :
+       {"RSA PUBLIC KEY", "DSA PRIVATE KEY", "PUBLIC KEY", "PRIVATE KEY", "OPENSSH PRIVATE KEY"})
     expect_result(keyvex({}, replace_all(legacy, "RSA PRIVATE KEY", marker)), "", encrypted, 1,
                   marker);
   expect_result(keyvex({}, replace_all(legacy, "RSA PRIVATE KEY", "EC PRIVATE KEY")), "",
-                "Invalid base64 date.\n", 1, "EC PRIVATE KEY");
+                encrypted, 1, "EC PRIVATE KEY");
+  expect_result(keyvex({}, replace_all(legacy, "RSA PRIVATE KEY", "EC PARAMETERS")), "",
+                "Invalid base64 date.\n", 1, "EC PARAMETERS");
 }
 
 // The input's last line may be the END line without its line feed, as a
@@ -360,8 +458,6 @@ TEST(KeyvexRaw, Failures) {
        "SubjectPublicKeyInfo: Invalid object.\n"},
       {"bytes after the SubjectPublicKeyInfo", {"--public-key-info"}, spki + std::string(1, '\0'),
        "SubjectPublicKeyInfo: Invalid object.\n"},
-      {"EC key", {"--public-key-info", "-b"}, pem_body(key_bytes("ec-spki.pem")),
-       "SubjectPublicKeyInfo: Unsupported algorithm.\n"},
       {"X25519 key", {"--public-key-info", "-b"}, pem_body(key_bytes("x25519.spki.pem")),
        "SubjectPublicKeyInfo: Unsupported algorithm.\n"},
       {"unknown algorithm, key bytes not DER", {"--public-key-info"}, unknown_algorithm,
@@ -447,80 +543,6 @@ TEST(KeyvexRaw, SubjectPublicKeyInfoWrongInOnePlace) {
     expect_result(keyvex({"--public-key-info"}, c.der), "", c.err, 1, c.what);
 }
 
-// The integers of `openssl pkey -text -noout`'s listing (a fixture's
-// NAME.txt), by field name, as big-endian bytes without leading zeros:
-// "name:" followed by lines of hexadecimal pairs, or "name: 65537
-// (0x10001)".
-std::map<std::string, std::string> openssl_values(const std::string &listing) {
-  std::map<std::string, std::string> values;
-  std::map<std::string, std::string> hex;
-  std::string name;
-  size_t pos = 0;
-  while (pos < listing.size()) {
-    size_t end = listing.find('\n', pos);
-    if (end == std::string::npos) end = listing.size();
-    std::string line = listing.substr(pos, end - pos);
-    pos = end + 1;
-    if (!line.empty() && line[0] == ' ') {
-      for (char c : line)
-        if (std::isxdigit(static_cast<unsigned char>(c))) hex[name] += c;
-      continue;
-    }
-    size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    name = line.substr(0, colon);
-    size_t x = line.find("(0x", colon);
-    if (x != std::string::npos) {
-      hex[name] = line.substr(x + 3, line.find(')', x) - x - 3);
-      name.clear();
-    }
-  }
-  for (auto &[field, digits] : hex) {
-    if (digits.size() % 2) digits = "0" + digits;
-    std::string v;
-    for (size_t k = 0; k < digits.size(); k += 2)
-      v += static_cast<char>(std::stoi(digits.substr(k, 2), nullptr, 16));
-    size_t first = v.find_first_not_of('\0');
-    values[field] = first == std::string::npos ? std::string() : v.substr(first);
-  }
-  return values;
-}
-
-// A canonical string, and a number as the writers write it: the shortest
-// two's complement, a zero byte in front of a top bit that is set.
-std::string canonical(const std::string &s) { return std::to_string(s.size()) + ":" + s; }
-std::string number(const std::string &magnitude) {
-  if (magnitude.empty()) return canonical(std::string(1, '\0'));
-  if (static_cast<unsigned char>(magnitude[0]) & 0x80) return canonical('\0' + magnitude);
-  return canonical(magnitude);
-}
-
-// The S-expression of the key whose openssl listing is NAME.txt: RSA or
-// DSA, private or public; each (label, field) in order.
-std::string expected_sexp(const std::string &txt, bool is_private) {
-  std::map<std::string, std::string> v = openssl_values(key_bytes(txt));
-  bool rsa = v.count("modulus") != 0;
-  std::vector<std::pair<const char *, const char *>> fields =
-      rsa ? std::vector<std::pair<const char *, const char *>>{{"n", "modulus"},
-                                                               {"e", "publicExponent"},
-                                                               {"d", "privateExponent"},
-                                                               {"p", "prime1"},
-                                                               {"q", "prime2"},
-                                                               {"a", "exponent1"},
-                                                               {"b", "exponent2"},
-                                                               {"c", "coefficient"}}
-          : std::vector<std::pair<const char *, const char *>>{
-                {"p", "P"}, {"q", "Q"}, {"g", "G"}, {"y", "pub"}, {"x", "priv"}};
-  size_t count = is_private ? fields.size() : rsa ? 2 : 4;
-  std::string out = "(" + canonical(is_private ? "private-key" : "public-key") + "(" +
-                    canonical(rsa ? "rsa-pkcs1-sha1" : "dsa");
-  for (size_t k = 0; k < count; k++) {
-    EXPECT_TRUE(v.count(fields[k].second)) << txt << " " << fields[k].second;
-    out += "(" + canonical(fields[k].first) + number(v[fields[k].second]) + ")";
-  }
-  return out + "))";
-}
-
 // ssh-keygen's RSA and DSA keys give the values openssl lists for their
 // OpenSSL forms, and exactly the bytes those forms give: the private key
 // from "OPENSSH PRIVATE KEY", the public key from its .pub line and from
@@ -546,18 +568,61 @@ TEST(KeyvexOpenssh, ConvertsAsItsOpensslForms) {
                 "Ignoring unsupported object type `CERTIFICATE'.\n", 0, "mixed");
 }
 
-// ECDSA and Ed25519 keys are read and checked, then passed over with the
-// notice of an unsupported object, the run going on.
-TEST(KeyvexOpenssh, CurveKeysPassedOver) {
-  for (std::string name : {"ssh-ed25519", "ssh-ecdsa-256", "ssh-ecdsa-384", "ssh-ecdsa-521"}) {
-    expect_result(keyvex({key(name + ".key"), key("rsa512.pem")}), key_bytes("rsa512.sexp"),
-                  "Ignoring unsupported object type `OPENSSH PRIVATE KEY'.\n", 0, name + ".key");
-    std::string line = key_bytes(name + ".key.pub");
-    std::string type = line.substr(0, line.find(' '));
-    expect_result(keyvex({"--openssh-public-key"}, line + key_bytes("ssh-rsa.y")),
-                  expected_sexp("ssh-rsa.txt", false),
-                  "Ignoring unsupported object type `" + type + "'.\n", 0, name + ".key.pub");
+// The bytes of base64 text (white space skipped).
+std::string unbase64(const std::string &text) {
+  std::string out;
+  uint32_t w = 0;
+  int bits = 0;
+  for (char c : text) {
+    const char *digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char *at = c ? std::strchr(digits, c) : nullptr;
+    if (!at) continue;
+    w = w << 6 | static_cast<uint32_t>(at - digits);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>(w >> bits);
+    }
   }
+  return out;
+}
+
+// ssh-keygen's ECDSA and Ed25519 keys: each ECDSA key gives the values
+// openssl lists for its OpenSSL forms, and exactly the bytes those forms
+// give; the Ed25519 key, which ssh-keygen writes in no OpenSSL form, the
+// bytes of the PKCS #8 key built here from its seed, with the public key
+// of ssh-keygen -y.
+TEST(KeyvexOpenssh, CurveKeysAsTheirOpensslForms) {
+  for (std::string size : {"256", "384", "521"}) {
+    std::string name = "ssh-ecdsa-" + size;
+    std::string want = expected_ecc_sexp(name + ".txt", "NIST P-" + size, true);
+    expect_result(keyvex({key(name + ".key")}), want, "", 0, name + ".key");
+    expect_result(keyvex({key(name + ".pem")}), want, "", 0, name + ".pem");
+    expect_result(keyvex({key(name + ".p8.pem")}), want, "", 0, name + ".p8.pem");
+    std::string pub = expected_ecc_sexp(name + ".txt", "NIST P-" + size, false);
+    expect_result(keyvex({"--openssh-public-key", key(name + ".key.pub")}), pub, "", 0,
+                  name + ".key.pub");
+    expect_result(keyvex({"--openssh-public-key", key(name + ".y")}), pub, "", 0, name + ".y");
+  }
+  // The seed: the first half of the 64-byte private string, whose second
+  // half is the public key, the last 32 bytes of the .pub line's blob.
+  std::string container = unbase64(pem_body(key_bytes("ssh-ed25519.key")));
+  std::string line = key_bytes("ssh-ed25519.y");
+  std::string blob = unbase64(line.substr(12, line.find(' ', 12) - 12));
+  ASSERT_EQ(blob.size(), 51u);
+  std::string q = blob.substr(19);
+  size_t at = container.find(std::string("\0\0\0\x40", 4));
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(container.substr(at + 4 + 32, 32), q);
+  std::string seed = container.substr(at + 4, 32);
+  std::string pkcs8 = std::string("\x30\x2e\x02\x01\x00\x30\x05\x06\x03\x2b\x65\x70\x04\x22\x04\x20", 16) + seed;
+  tool_result from_seed = keyvex({"--private-key"}, pkcs8);
+  expect_result(from_seed, from_seed.out, "", 0, "PKCS #8 from the seed");
+  EXPECT_NE(from_seed.out.find("(1:q32:" + q + ")"), std::string::npos);
+  expect_result(keyvex({key("ssh-ed25519.key")}), from_seed.out, "", 0, "ssh-ed25519.key");
+  expect_result(keyvex({"--openssh-public-key", key("ssh-ed25519.y")}),
+                "(10:public-key(3:ecc(5:curve7:Ed25519)(5:flags5:eddsa)(1:q32:" + q + ")))", "", 0,
+                "ssh-ed25519.y");
 }
 
 // Containers changed by hand (make-openssh-mutants.py), an encrypted one
@@ -664,12 +729,70 @@ TEST(KeyvexOpenssh, PublicKeyLines) {
                 "Invalid OpenSSH public key.\n", 1, "e even");
 }
 
+// Two keys of each named curve, as openssl writes them, give the values
+// openssl lists for them: in PKCS #8, SEC 1 and SubjectPublicKeyInfo form,
+// the public key also with its point compressed, in PEM files and raw.
+TEST(KeyvexCurves, ConvertsEachCurveInEachForm) {
+  const std::pair<const char *, const char *> curves[] = {
+      {"p256", "NIST P-256"},           {"p384", "NIST P-384"},
+      {"p521", "NIST P-521"},           {"secp256k1", "secp256k1"},
+      {"bp256", "brainpoolP256r1"},     {"bp384", "brainpoolP384r1"},
+      {"bp512", "brainpoolP512r1"},
+  };
+  for (const auto &[file, curve] : curves) {
+    for (std::string n : {"1", "2"}) {
+      std::string base = std::string("ec-") + file + "-" + n;
+      std::string priv = expected_ecc_sexp(base + ".txt", curve, true);
+      std::string pub = expected_ecc_sexp(base + ".txt", curve, false);
+      expect_result(keyvex({key(base + ".p8.pem")}), priv, "", 0, base + ".p8.pem");
+      expect_result(keyvex({key(base + ".sec1.pem")}), priv, "", 0, base + ".sec1.pem");
+      expect_result(keyvex({key(base + ".spki.pem")}), pub, "", 0, base + ".spki.pem");
+      expect_result(keyvex({"--private-key", "-b"}, pem_body(key_bytes(base + ".p8.pem"))), priv,
+                    "", 0, base + " --private-key");
+      expect_result(keyvex({"--private-ec-key", "-b"}, pem_body(key_bytes(base + ".sec1.pem"))),
+                    priv, "", 0, base + " --private-ec-key");
+      expect_result(keyvex({"--public-key-info", "-b"}, pem_body(key_bytes(base + ".spki.pem"))),
+                    pub, "", 0, base + " --public-key-info");
+      if (n == "2")
+        expect_result(keyvex({key(base + ".spki-compressed.pem")}), pub, "", 0,
+                      base + ".spki-compressed.pem");
+    }
+  }
+  expect_result(keyvex({key("ec-p256-1.sec1-compressed.pem")}),
+                expected_ecc_sexp("ec-p256-1.txt", "NIST P-256", true), "", 0,
+                "SEC 1 with a compressed point");
+  expect_result(keyvex({key("ec-p256-ecparam.pem")}),
+                expected_ecc_sexp("ec-p256-ecparam.txt", "NIST P-256", true),
+                "Ignoring unsupported object type `EC PARAMETERS'.\n", 0, "ecparam -genkey");
+  expect_result(keyvex({key("ec-spki.pem")}), expected_ecc_sexp("ec-spki.txt", "NIST P-256", false),
+                "", 0, "ec-spki.pem");
+}
+
+// Edwards keys: PKCS #8 version 1 as openssl writes it, version 2 with the
+// public key, RFC 8410's example, and the public keys.
+TEST(KeyvexCurves, EdwardsKeys) {
+  std::string ed25519 = expected_ecc_sexp("ed25519-1.txt", "Ed25519", true);
+  std::string rfc8410 = expected_ecc_sexp("rfc8410-ed25519-v1.txt", "Ed25519", true);
+  const pem_case cases[] = {
+      {"version 1", key_bytes("ed25519-1.p8.pem"), ed25519, ""},
+      {"version 2", key_bytes("ed25519-1-v2.p8.pem"), ed25519, ""},
+      {"RFC 8410, version 1", key_bytes("rfc8410-ed25519-v1.p8.pem"), rfc8410, ""},
+      {"RFC 8410, with its attribute and public key", key_bytes("rfc8410-ed25519.p8.pem"), rfc8410,
+       ""},
+      {"Ed25519 public key", key_bytes("ed25519-1.spki.pem"),
+       expected_ecc_sexp("ed25519-1.txt", "Ed25519", false), ""},
+      {"Ed448 public key", key_bytes("ed448-1.spki.pem"),
+       expected_ecc_sexp("ed448-1.txt", "Ed448", false), ""},
+  };
+  for (const pem_case &c : cases) expect_result(keyvex({}, c.input), c.out, c.err, 0, c.what);
+}
+
 TEST(KeyvexFiles, StopsAtMissingFile) {
   std::string missing = key("no-such-file.pem");
   expect_result(keyvex({key("rsa512.pem"), missing, key("rsa1024.pem")}), key_bytes("rsa512.sexp"),
                 "Failed to open `" + missing + "': No such file or directory.\n", 1, "missing");
   // A failing file ends the run before the next one is opened.
-  expect_result(keyvex({key("ec-spki.pem"), missing}), "",
+  expect_result(keyvex({key("x25519.spki.pem"), missing}), "",
                 "SubjectPublicKeyInfo: Unsupported algorithm.\n", 1, "failure first");
 }
 
@@ -692,6 +815,7 @@ TEST(KeyvexCommandLine, HelpNamesOptionsAndMarkers) {
       {"--public-key-info", ".B \\-\\-public\\-key\\-info\n"},
       {"--private-key", ".B \\-\\-private\\-key\n"},
       {"--openssh-public-key", ".B \\-\\-openssh\\-public\\-key\n"},
+      {"--private-ec-key", ".B \\-\\-private\\-ec\\-key\n"},
       {"-b, --base-64", ".BR \\-b \", \" \\-\\-base\\-64\n"},
       {"--help", ".B \\-\\-help\n"},
       {"-V, --version", ".BR \\-V \", \" \\-\\-version\n"},
@@ -702,7 +826,7 @@ TEST(KeyvexCommandLine, HelpNamesOptionsAndMarkers) {
   }
   for (const char *marker :
        {"RSA PRIVATE KEY", "RSA PUBLIC KEY", "DSA PRIVATE KEY", "PUBLIC KEY", "PRIVATE KEY",
-        "OPENSSH PRIVATE KEY"}) {
+        "OPENSSH PRIVATE KEY", "EC PRIVATE KEY"}) {
     EXPECT_NE(r.out.find(marker), std::string::npos) << marker;
     EXPECT_NE(page.find(std::string(".B ") + marker + "\n"), std::string::npos) << marker;
   }

@@ -206,8 +206,9 @@ constexpr std::array<option, type_option_count + 4> options = [] {
 // same at more length.
 constexpr const char usage_head[] =
     "Usage: keyvex [OPTIONS] [FILE ...]\n"
-    "Converts the RSA and DSA keys in each FILE, or in standard input without\n"
-    "a FILE, to canonical S-expressions on standard output.\n"
+    "Converts the RSA, DSA, elliptic-curve and Edwards keys in each FILE, or\n"
+    "in standard input without a FILE, to canonical S-expressions on\n"
+    "standard output.\n"
     "\n"
     "Options:\n";
 constexpr const char usage_tail[] =
@@ -217,11 +218,12 @@ constexpr const char usage_tail[] =
     "\n"
     "Without a type option the input is text whose PEM blocks marked\n"
     "RSA PRIVATE KEY, RSA PUBLIC KEY, DSA PRIVATE KEY, PUBLIC KEY,\n"
-    "PRIVATE KEY or OPENSSH PRIVATE KEY are converted; other blocks are\n"
-    "skipped with a notice. Encrypted keys are refused: decrypt them first.\n"
+    "PRIVATE KEY, EC PRIVATE KEY or OPENSSH PRIVATE KEY are converted; other\n"
+    "blocks are skipped with a notice. Encrypted keys are refused: decrypt\n"
+    "them first.\n"
     "\n"
     "Examples:\n"
-    "  ssh-keygen -t rsa -N '' -f k && keyvex k\n"
+    "  ssh-keygen -t ed25519 -N '' -f k && keyvex k\n"
     "  keyvex --openssh-public-key k.pub\n"
     "\n"
     "Exit status: 0 when every input was converted, 1 at the first failure.\n";
