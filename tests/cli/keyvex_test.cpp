@@ -149,6 +149,41 @@ std::string expected_ecc_sexp(const std::string &txt, const std::string &curve, 
   return out + "))";
 }
 
+// The base64 text of bytes, without line breaks.
+std::string base64(const std::string &bytes) {
+  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t k = 0; k < bytes.size(); k += 3) {
+    uint32_t w = static_cast<uint8_t>(bytes[k]) << 16;
+    if (k + 1 < bytes.size()) w |= static_cast<uint8_t>(bytes[k + 1]) << 8;
+    if (k + 2 < bytes.size()) w |= static_cast<uint8_t>(bytes[k + 2]);
+    out += digits[w >> 18];
+    out += digits[(w >> 12) & 63];
+    out += k + 1 < bytes.size() ? digits[(w >> 6) & 63] : '=';
+    out += k + 2 < bytes.size() ? digits[w & 63] : '=';
+  }
+  return out;
+}
+
+// The bytes of base64 text (white space skipped).
+std::string unbase64(const std::string &text) {
+  std::string out;
+  uint32_t w = 0;
+  int bits = 0;
+  for (char c : text) {
+    const char *digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char *at = c ? std::strchr(digits, c) : nullptr;
+    if (!at) continue;
+    w = w << 6 | static_cast<uint32_t>(at - digits);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>(w >> bits);
+    }
+  }
+  return out;
+}
+
 // A PEM text on standard input, with the output and messages it gives.
 struct pem_case {
   const char *what;
@@ -568,25 +603,6 @@ TEST(KeyvexOpenssh, ConvertsAsItsOpensslForms) {
                 "Ignoring unsupported object type `CERTIFICATE'.\n", 0, "mixed");
 }
 
-// The bytes of base64 text (white space skipped).
-std::string unbase64(const std::string &text) {
-  std::string out;
-  uint32_t w = 0;
-  int bits = 0;
-  for (char c : text) {
-    const char *digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const char *at = c ? std::strchr(digits, c) : nullptr;
-    if (!at) continue;
-    w = w << 6 | static_cast<uint32_t>(at - digits);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>(w >> bits);
-    }
-  }
-  return out;
-}
-
 // ssh-keygen's ECDSA and Ed25519 keys: each ECDSA key gives the values
 // openssl lists for its OpenSSL forms, and exactly the bytes those forms
 // give; the Ed25519 key, which ssh-keygen writes in no OpenSSL form, the
@@ -705,20 +721,7 @@ TEST(KeyvexOpenssh, PublicKeyLines) {
     expect_result(keyvex({"--openssh-public-key"}, c.input), c.out, c.err, c.status, c.what);
   }
   // A toy key, the same blob with a byte after it, and with an even e.
-  auto line_of = [](const std::string &blob) {
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out = "ssh-rsa ";
-    for (size_t k = 0; k < blob.size(); k += 3) {
-      uint32_t w = static_cast<uint8_t>(blob[k]) << 16;
-      if (k + 1 < blob.size()) w |= static_cast<uint8_t>(blob[k + 1]) << 8;
-      if (k + 2 < blob.size()) w |= static_cast<uint8_t>(blob[k + 2]);
-      out += digits[w >> 18];
-      out += digits[(w >> 12) & 63];
-      out += k + 1 < blob.size() ? digits[(w >> 6) & 63] : '=';
-      out += k + 2 < blob.size() ? digits[w & 63] : '=';
-    }
-    return out + "\n";
-  };
+  auto line_of = [](const std::string &blob) { return "ssh-rsa " + base64(blob) + "\n"; };
   // string "ssh-rsa", mpint e = 3, mpint n = 35 or 34.
   std::string toy("\0\0\0\7ssh-rsa\0\0\0\1\3\0\0\0\1\x23", 21);
   expect_result(keyvex({"--openssh-public-key"}, line_of(toy)),
@@ -766,6 +769,130 @@ TEST(KeyvexCurves, ConvertsEachCurveInEachForm) {
                 "Ignoring unsupported object type `EC PARAMETERS'.\n", 0, "ecparam -genkey");
   expect_result(keyvex({key("ec-spki.pem")}), expected_ecc_sexp("ec-spki.txt", "NIST P-256", false),
                 "", 0, "ec-spki.pem");
+}
+
+// Structures changed by hand around ec-p256-1's key, and Edwards keys,
+// each wrong in one place, through the option of its form.
+TEST(KeyvexCurves, RefusedStructures) {
+  auto tlv = [](int tag, const std::string &contents) {
+    std::string head(1, static_cast<char>(tag));
+    size_t n = contents.size();
+    if (n < 128) {
+      head += static_cast<char>(n);
+    } else {
+      head += static_cast<char>(0x81);
+      head += static_cast<char>(n);
+    }
+    return head + contents;
+  };
+  auto bytes = [](const char *hex) {
+    std::string b;
+    for (; hex[0] && hex[1]; hex += 2) b += static_cast<char>(std::stoi(std::string(hex, 2), nullptr, 16));
+    return b;
+  };
+  std::map<std::string, std::string> v = openssl_values(key_bytes("ec-p256-1.txt"));
+  const std::string d = v["priv"], q = v["pub"];
+  const std::string other_q = openssl_values(key_bytes("ec-p256-2.txt"))["pub"];
+  ASSERT_EQ(d.size(), 32u);
+  ASSERT_EQ(q.size(), 65u);
+  const std::string n = bytes("ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc632551");
+  const std::string off_curve = q.substr(0, 64) + static_cast<char>(q[64] ^ 1);
+  const std::string id_ec = tlv(0x06, bytes("2a8648ce3d0201"));
+  const std::string p256 = tlv(0x06, bytes("2a8648ce3d030107"));
+  const std::string p384 = tlv(0x06, bytes("2b81040022"));
+  const std::string p224 = tlv(0x06, bytes("2b81040021"));
+  // Explicit parameters: SEQUENCE { version 1, ... }, cut to their start.
+  const std::string explicit_params = tlv(0x30, tlv(0x02, std::string(1, '\1')));
+  const std::string implicit_curve = tlv(0x05, "");
+  const std::string v0 = tlv(0x02, std::string(1, '\0')), v1 = tlv(0x02, std::string(1, '\1'));
+  auto bits = [&](const std::string &b) { return tlv(0x03, std::string(1, '\0') + b); };
+  auto ec_key = [&](const std::string &dd, const std::string &params, const std::string &point,
+                    const std::string &version = std::string("\x02\x01\x01", 3)) {
+    std::string body = version + tlv(0x04, dd);
+    if (!params.empty()) body += tlv(0xa0, params);
+    if (!point.empty()) body += tlv(0xa1, bits(point));
+    return tlv(0x30, body);
+  };
+  auto pkcs8 = [&](const std::string &algorithm, const std::string &key) {
+    return tlv(0x30, v0 + tlv(0x30, algorithm) + tlv(0x04, key));
+  };
+  auto spki = [&](const std::string &algorithm, const std::string &key) {
+    return tlv(0x30, tlv(0x30, algorithm) + bits(key));
+  };
+  const std::string id_ed25519 = tlv(0x06, bytes("2b6570"));
+  std::string ed_seed(32, '\x5a');
+  auto ed_pkcs8 = [&](const std::string &version, const std::string &key, const std::string &rest) {
+    return tlv(0x30, version + tlv(0x30, id_ed25519) + tlv(0x04, tlv(0x04, key)) + rest);
+  };
+  const std::string invalid8 = "Invalid PKCS#8 private key.\n";
+  const std::string curve8 = "PKCS#8 private key: Unsupported curve.\n";
+  const std::string invalid1 = "Invalid EC private key.\n";
+  const std::string curve1 = "EC private key: Unsupported curve.\n";
+  const std::string invalid_spki = "SubjectPublicKeyInfo: Invalid EC key.\n";
+  const std::string curve_spki = "SubjectPublicKeyInfo: Unsupported curve.\n";
+  const std::string pk8 = "--private-key", sec1 = "--private-ec-key", info = "--public-key-info";
+  struct Case {
+    const char *what;
+    std::string option, der, err;
+  } cases[] = {
+      // PKCS #8.
+      {"d = 0", pk8, pkcs8(id_ec + p256, ec_key(std::string(32, '\0'), "", "")), invalid8},
+      {"d = n", pk8, pkcs8(id_ec + p256, ec_key(n, "", "")), invalid8},
+      {"d of 33 bytes", pk8, pkcs8(id_ec + p256, ec_key('\0' + d, "", "")), invalid8},
+      {"an empty d", pk8, pkcs8(id_ec + p256, ec_key("", "", "")), invalid8},
+      {"ECPrivateKey version 0", pk8, pkcs8(id_ec + p256, ec_key(d, "", "", v0)), invalid8},
+      {"[0] of another curve", pk8, pkcs8(id_ec + p256, ec_key(d, p384, "")), invalid8},
+      {"[1] of another key", pk8, pkcs8(id_ec + p256, ec_key(d, p256, other_q)), invalid8},
+      {"[1] off the curve", pk8, pkcs8(id_ec + p256, ec_key(d, p256, off_curve)), invalid8},
+      {"no curve", pk8, pkcs8(id_ec, ec_key(d, p256, q)), invalid8},
+      {"a curve and more", pk8, pkcs8(id_ec + p256 + implicit_curve, ec_key(d, "", "")), invalid8},
+      {"explicit parameters", pk8, pkcs8(id_ec + explicit_params, ec_key(d, "", "")), curve8},
+      {"implicitCurve", pk8, pkcs8(id_ec + implicit_curve, ec_key(d, "", "")), curve8},
+      {"secp224r1", pk8, pkcs8(id_ec + p224, ec_key(d, "", "")), curve8},
+      {"a byte after the ECPrivateKey", pk8, pkcs8(id_ec + p256, ec_key(d, "", "") + '\0'), invalid8},
+      // SEC 1.
+      {"SEC 1 without [0]", sec1, ec_key(d, "", q), invalid1},
+      {"SEC 1 of secp224r1", sec1, ec_key(d, p224, ""), curve1},
+      {"SEC 1 with explicit parameters", sec1, ec_key(d, explicit_params, ""), curve1},
+      {"SEC 1 with [1] of another key", sec1, ec_key(d, p256, other_q), invalid1},
+      {"SEC 1 with d = n", sec1, ec_key(n, p256, ""), invalid1},
+      {"SEC 1 cut short", sec1, ec_key(d, p256, q).substr(0, 60), invalid1},
+      // SubjectPublicKeyInfo.
+      {"a point off the curve", info, spki(id_ec + p256, off_curve), invalid_spki},
+      {"the point at infinity", info, spki(id_ec + p256, std::string(1, '\0')), invalid_spki},
+      {"a hybrid point", info, spki(id_ec + p256, '\x06' + q.substr(1)), invalid_spki},
+      {"a compressed x without a square root", info,
+       spki(id_ec + p256, '\x02' + std::string(31, '\0') + '\1'), invalid_spki},
+      {"a point a byte short", info, spki(id_ec + p256, q.substr(0, 64)), invalid_spki},
+      {"unused bits", info, tlv(0x30, tlv(0x30, id_ec + p256) + tlv(0x03, '\1' + q)), invalid_spki},
+      {"a public key of secp224r1", info, spki(id_ec + p224, q), curve_spki},
+      {"a public key with explicit parameters", info, spki(id_ec + explicit_params, q), curve_spki},
+      {"Ed25519 with parameters", info, spki(id_ed25519 + implicit_curve, std::string(32, '\1')),
+       invalid_spki},
+      {"Ed25519 key of 31 bytes", info, spki(id_ed25519, std::string(31, '\1')), invalid_spki},
+      {"Ed25519 key of 33 bytes", info, spki(id_ed25519, std::string(33, '\1')), invalid_spki},
+      {"Ed25519 y = p", info, spki(id_ed25519, '\xed' + std::string(30, '\xff') + '\x7f'),
+       invalid_spki},
+      {"Ed25519 neutral element", info, spki(id_ed25519, '\1' + std::string(31, '\0')),
+       invalid_spki},
+      // Edwards private keys.
+      {"Ed25519 private key of 31 bytes", pk8, ed_pkcs8(v0, std::string(31, '\x5a'), ""), invalid8},
+      {"Ed25519 private key of 33 bytes", pk8, ed_pkcs8(v0, std::string(33, '\x5a'), ""), invalid8},
+      {"Ed25519 version 2 with another public key", pk8,
+       ed_pkcs8(v1, ed_seed, tlv(0x81, std::string(1, '\0') + std::string(32, '\1'))), invalid8},
+      {"Ed25519 version 1 with a public key", pk8,
+       ed_pkcs8(v0, ed_seed, tlv(0x81, std::string(1, '\0') + std::string(32, '\1'))), invalid8},
+  };
+  // The unchanged structures convert.
+  EXPECT_EQ(keyvex({pk8}, pkcs8(id_ec + p256, ec_key(d, p256, q))).status, 0);
+  EXPECT_EQ(keyvex({sec1}, ec_key(d, p256, q)).status, 0);
+  EXPECT_EQ(keyvex({info}, spki(id_ec + p256, q)).status, 0);
+  EXPECT_EQ(keyvex({pk8}, ed_pkcs8(v0, ed_seed, "")).status, 0);
+  for (const Case &c : cases) expect_result(keyvex({c.option}, c.der), "", c.err, 1, c.what);
+  // An unsupported curve in a PEM input ends the run.
+  std::string p224_key = "-----BEGIN EC PRIVATE KEY-----\n" + base64(ec_key(d, p224, "")) +
+                         "\n-----END EC PRIVATE KEY-----\n";
+  expect_result(keyvex({}, p224_key + key_bytes("rsa512.pem")), "", curve1, 1, "secp224r1 in PEM");
 }
 
 // Edwards keys: PKCS #8 version 1 as openssl writes it, version 2 with the
