@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Runs each of keyvex's DER key readers, the SubjectPublicKeyInfo walk,
-// the PrivateKeyInfo reader, the OpenSSH container reader and the OpenSSH
+// Runs each of keyvex's DER key readers (elliptic-curve and Edwards keys
+// included), the SubjectPublicKeyInfo walk, the PrivateKeyInfo reader,
+// the SEC 1 reader, the OpenSSH container reader and the OpenSSH
 // public key line on arbitrary bytes lying in the tool's buffer
 // as they do after decoding: the converter empties that buffer and writes
 // the key's S-expression over the input, so a reader that kept a pointer
@@ -24,14 +25,14 @@ using converter = int (*)(orvik_buffer *, uint32_t, const uint8_t *);
 
 constexpr converter converters[] = {convert_rsa_private_key,     convert_rsa_public_key,
                                     convert_dsa_private_key,     convert_public_key,
-                                    convert_private_key,         convert_openssh_private_key,
-                                    convert_openssh_public_key};
+                                    convert_private_key,         convert_ec_private_key,
+                                    convert_openssh_private_key, convert_openssh_public_key};
 
 // The converters that may refuse a kind (-1), and those that may pass a
 // key over (CONVERT_SKIPPED).
 bool may_refuse(converter c) {
-  return c == convert_public_key || c == convert_private_key || c == convert_openssh_private_key ||
-         c == convert_openssh_public_key;
+  return c == convert_public_key || c == convert_private_key || c == convert_ec_private_key ||
+         c == convert_openssh_private_key || c == convert_openssh_public_key;
 }
 bool may_skip(converter c) {
   return c == convert_openssh_private_key || c == convert_openssh_public_key;

@@ -16,7 +16,8 @@
 namespace {
 
 constexpr object_type types[] = {RSA_PRIVATE_KEY,     RSA_PUBLIC_KEY,    DSA_PRIVATE_KEY,
-                                 GENERAL_PUBLIC_KEY,  GENERAL_PRIVATE_KEY, OPENSSH_PUBLIC_KEY};
+                                 GENERAL_PUBLIC_KEY,  GENERAL_PRIVATE_KEY, OPENSSH_PUBLIC_KEY,
+                                 EC_PRIVATE_KEY};
 
 int convert(const uint8_t *data, size_t size, object_type type, int base64) {
   // A memory stream needs at least one byte.
