@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -275,6 +276,54 @@ TEST_F(Wiping, ConvertedInputsLeaveNoSecret) {
     EXPECT_EQ(ok, 1);
     EXPECT_EQ(err, c.err);
     EXPECT_EQ(out, expected);
+    release_buffer();
+    for (const std::string &where : scan.found) ADD_FAILURE() << where;
+    scan.found.clear();
+  }
+}
+
+// The private value that `openssl pkey -text -noout` lists as "priv:" in
+// a fixture's NAME.txt, as the bytes it prints.
+std::string openssl_priv(const std::string &txt) {
+  std::string listing = read_fixture(txt);
+  size_t at = listing.find("priv:\n");
+  if (at == std::string::npos) return {};
+  std::string hex;
+  for (size_t pos = at + 6; pos < listing.size() && listing[pos] == ' ';) {
+    size_t end = listing.find('\n', pos);
+    for (size_t k = pos; k < end; k++)
+      if (std::isxdigit(static_cast<unsigned char>(listing[k]))) hex += listing[k];
+    pos = end + 1;
+  }
+  std::string bytes;
+  for (size_t k = 0; k + 1 < hex.size(); k += 2)
+    bytes += static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16));
+  return bytes;
+}
+
+// Elliptic-curve and Edwards keys through convert_file, in each form read:
+// no block given back holds d or the Edwards private key.
+TEST_F(Wiping, CurveKeysLeaveNoSecret) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"ec-p256-1.p8.pem", "ec-p256-1.txt"},          {"ec-p521-1.sec1.pem", "ec-p521-1.txt"},
+      {"ec-bp384-2.p8.pem", "ec-bp384-2.txt"},        {"ssh-ecdsa-384.key", "ssh-ecdsa-384.txt"},
+      {"ed25519-1.p8.pem", "ed25519-1.txt"},          {"rfc8410-ed25519.p8.pem", "rfc8410-ed25519-v1.txt"},
+  };
+  for (const auto &[input, txt] : cases) {
+    SCOPED_TRACE(input);
+    scan.secrets.clear();
+    std::string d = openssl_priv(txt);
+    scan.add("d", d);
+    FILE *f = file_holding(read_fixture(input));
+    CaptureStdout();
+    CaptureStderr();
+    int ok = convert_file(&buffer, f, object_type{}, 0);
+    std::string err = GetCapturedStderr();
+    std::string out = GetCapturedStdout();
+    std::fclose(f);
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(err, "");
+    EXPECT_NE(out.find(d), std::string::npos) << "d in the output";
     release_buffer();
     for (const std::string &where : scan.found) ADD_FAILURE() << where;
     scan.found.clear();
