@@ -6,9 +6,8 @@
 # a warm-up run, with the file in the page cache. Prints MB/s (10^6 bytes a
 # second), the ratios of our time to the others' (below 1: we are faster),
 # and the peak resident memory of orvik-sum. HASH_BENCH_ALGORITHMS chooses
-# the algorithms (all eight). The peers take the same names, but for
-# BLAKE2: openssl's blake2b512 and blake2s256, and b2sum, which has no
-# BLAKE2s.
+# the algorithms (by default those below). A peer that lacks an algorithm
+# shows "-".
 #
 # With a BASELINE_BIN_DIR, its orvik-sum (another build) runs alternating
 # with ours, and "ours/base" is our time over its time.
@@ -20,8 +19,30 @@ bin=${1:?usage: hash.sh BIN_DIR [BASELINE_BIN_DIR]}
 base=${2:-}
 runs=${HASH_BENCH_RUNS:-5}
 mib=${HASH_BENCH_MIB:-1024}
-algorithms=${HASH_BENCH_ALGORITHMS:-md5 sha1 sha224 sha256 sha384 sha512 blake2b blake2s}
+algorithms=${HASH_BENCH_ALGORITHMS:-md5 sha1 sha224 sha256 sha384 sha512 sha512-224 sha512-256 blake2b blake2s sha3-224 sha3-256 sha3-384 sha3-512 shake128 shake256}
 here=$(dirname "$0")
+
+# The peers' commands for an algorithm of orvik-sum, empty when they have
+# none: openssl's digest option, probed, since a build may lack one, and
+# the system's *sum tool, which only the older algorithms and BLAKE2b
+# (b2sum) have.
+openssl_digest() {
+  # Our names are openssl's options, but for BLAKE2's, which name the
+  # full length.
+  case $1 in
+    blake2b) option=-blake2b512 ;;
+    blake2s) option=-blake2s256 ;;
+    *) option=-$1 ;;
+  esac
+  have openssl && openssl dgst "$option" </dev/null >/dev/null 2>&1 && echo "$option"
+}
+sum_tool() {
+  case $1 in
+    md5 | sha1 | sha224 | sha256 | sha384 | sha512) have "$1sum" && echo "$1sum" ;;
+    blake2b) have b2sum && echo b2sum ;;
+    *) return 1 ;;
+  esac
+}
 
 for dir in "$bin" $base; do
   [ -x "$dir/orvik-sum" ] || { echo "hash.sh: no $dir/orvik-sum" >&2; exit 1; }
@@ -38,38 +59,17 @@ cat "$file" >/dev/null
 
 echo "hash throughput, $mib MiB of random bytes: MB/s, median of $runs alternating runs after a warm-up"
 legend "$base"
-line_format='%-9s %9s %8s %9s %8s %9s %8s'
+line_format='%-10s %9s %8s %9s %8s %9s %8s'
 # shellcheck disable=SC2059
 {
   printf "$line_format" algorithm orvik-sum 'peak KiB' openssl ours/ssl '*sum' ours/sum
   [ -z "$base" ] || printf ' %9s %8s %9s' baseline 'base KiB' ours/base
   echo
 }
-# The peers' command for an algorithm: openssl's digest name, and the sum
-# tool ("" for none).
-openssl_digest() {
-  case $1 in
-    blake2b) echo blake2b512 ;;
-    blake2s) echo blake2s256 ;;
-    *) echo "$1" ;;
-  esac
-}
-sum_tool() {
-  case $1 in
-    blake2b) echo b2sum ;;
-    blake2s) ;;
-    *) echo "${1}sum" ;;
-  esac
-}
-
 for alg in $algorithms; do
   ossl=true sys=true
-  digest=$(openssl_digest "$alg")
-  if have openssl && openssl dgst "-$digest" </dev/null >/dev/null 2>&1; then
-    ossl="openssl dgst -$digest '$file' >/dev/null"
-  fi
-  tool=$(sum_tool "$alg")
-  if [ -n "$tool" ] && have "$tool"; then sys="$tool '$file' >/dev/null"; fi
+  option=$(openssl_digest "$alg") && ossl="openssl dgst $option '$file' >/dev/null"
+  tool=$(sum_tool "$alg") && sys="$tool '$file' >/dev/null"
   times=$(alternate "'$bin/orvik-sum' -a $alg '$file' >/dev/null" "$ossl" "$sys" \
     ${base:+"'$base/orvik-sum' -a $alg '$file' >/dev/null"})
   # shellcheck disable=SC2086

@@ -444,10 +444,7 @@ TEST_F(Wiping, EcKeysLeaveNoSecret) {
     if (curve->form == EC_EDWARDS) {
       mpz_t s;
       mpz_init(s);
-      if (!orvik_eddsa_scalar(curve, data, s)) {
-        mpz_clear(s);
-        continue;  // no SHAKE256 in this build
-      }
+      orvik_eddsa_scalar(curve, data, s);
       std::string scalar(curve->eddsa_bytes, '\0');
       size_t count;
       mpz_export(scalar.data(), &count, 1, 1, 0, 0, s);

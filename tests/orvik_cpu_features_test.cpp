@@ -12,6 +12,7 @@
 #include "orvik/base16_blocks.hpp"
 #include "orvik/base64_blocks.hpp"
 #include "orvik/cpu_features.hpp"
+#include "orvik/keccak.hpp"
 #include "orvik/sha_compress.hpp"
 
 namespace {
@@ -126,6 +127,7 @@ TEST_P(Choice, FirstUsableOfEachList) {
   check_choice("sha1", orvik_sha1_compress_impls, GetParam());
   check_choice("sha256", orvik_sha256_compress_impls, GetParam());
   check_choice("sha512", orvik_sha512_compress_impls, GetParam());
+  check_choice("keccak", orvik_keccak_impls, GetParam());
   check_choice("base64 encoding", orvik_base64_encode_blocks_impls, GetParam());
   check_choice("base64 decoding", orvik_base64_decode_blocks_impls, GetParam());
   check_choice("base16 decoding", orvik_base16_decode_blocks_impls, GetParam());
@@ -140,6 +142,7 @@ TEST(ChoiceWithoutFeatures, PortableHashesAndEncoder) {
   EXPECT_EQ(orvik_block_choose(orvik_sha1_compress_impls, none.cpu), orvik_sha1_compress_portable);
   EXPECT_EQ(orvik_block_choose(orvik_sha256_compress_impls, none.cpu), orvik_sha256_compress_portable);
   EXPECT_EQ(orvik_block_choose(orvik_sha512_compress_impls, none.cpu), orvik_sha512_compress_portable);
+  EXPECT_EQ(orvik_block_choose(orvik_keccak_impls, none.cpu), orvik_keccak_portable);
   EXPECT_EQ(orvik_block_choose(orvik_base64_encode_blocks_impls, none.cpu), orvik_base64_encode_blocks_portable);
 }
 

@@ -16,6 +16,7 @@
 #include "orvik/md5.hpp"
 #include "orvik/sha1.hpp"
 #include "orvik/sha2.hpp"
+#include "orvik/sha3.hpp"
 #include "orvik/sha_compress.hpp"
 #include "block_impl_param.hpp"
 
@@ -129,7 +130,16 @@ const vector_case vectors[] = {
      "501d289e4900f7e4331b99dec4b5433ac7d329eeb6dd26545e96e55b874be909"},
     {&orvik_sha512, &million_a,
      "e718483d0ce769644e2e42c7bc15b4638e1f98b13b2044285632a803afa973eb"
-     "de0ff244877ea60a4cb0432ce577c31beb009c5c2c49aa2e4eadb217ad8cc09b"},
+     "de0ff244877ea60a4cb0432ce577c31beb009c5c2c49aa2e4eadb217ad8cc09b"},    {&orvik_sha512_224, &empty, "6ed0dd02806fa89e25de060c19d3ac86cabb87d6a0ddd05c333b84f4"},
+    {&orvik_sha512_224, &abc, "4634270f707b6a54daae7530460842e20e37ed265ceee9a43e8924aa"},
+    {&orvik_sha512_224, &m448, "e5302d6d54bb242275d1e7622d68df6eb02dedd13f564c13dbda2174"},
+    {&orvik_sha512_224, &m896, "23fec5bb94d60b23308192640b0c453335d664734fe40e7268674af9"},
+    {&orvik_sha512_224, &million_a, "37ab331d76f0d36de422bd0edeb22a28accd487b7a8453ae965dd287"},
+    {&orvik_sha512_256, &empty, "c672b8d1ef56ed28ab87c3622c5114069bdd3ad7b8f9737498d0c01ecef0967a"},
+    {&orvik_sha512_256, &abc, "53048e2681941ef99b2e29b76b4c7dabe4c2d0c634fc6d46e0e2f13107e7af23"},
+    {&orvik_sha512_256, &m448, "bde8e1f9f19bb9fd3406c90ec6bc47bd36d8ada9f11880dbc8a22a7078b6a461"},
+    {&orvik_sha512_256, &m896, "3928e184fb8690f840da3988121d31be65cb9d3ef83ee6146feac861e19b563a"},
+    {&orvik_sha512_256, &million_a, "9a59a052930187a97038cae692f30708aa6491923ef5194394dc68d56c74fb21"},
 };
 
 TEST(OrvikHash, StandardVectors) {
@@ -239,8 +249,16 @@ TEST(OrvikHash, Descriptors) {
       {&orvik_sha256, "sha256", sizeof(orvik_sha256_ctx), 32, 64, false},
       {&orvik_sha384, "sha384", sizeof(orvik_sha512_ctx), 48, 128, false},
       {&orvik_sha512, "sha512", sizeof(orvik_sha512_ctx), 64, 128, false},
+      {&orvik_sha512_224, "sha512-224", sizeof(orvik_sha512_ctx), 28, 128, false},
+      {&orvik_sha512_256, "sha512-256", sizeof(orvik_sha512_ctx), 32, 128, false},
       {&orvik_blake2b, "blake2b", sizeof(orvik_blake2b_ctx), 64, 128, true},
       {&orvik_blake2s, "blake2s", sizeof(orvik_blake2s_ctx), 32, 64, true},
+      {&orvik_sha3_224, "sha3-224", sizeof(orvik_sha3_ctx), 28, 144, false},
+      {&orvik_sha3_256, "sha3-256", sizeof(orvik_sha3_ctx), 32, 136, false},
+      {&orvik_sha3_384, "sha3-384", sizeof(orvik_sha3_ctx), 48, 104, false},
+      {&orvik_sha3_512, "sha3-512", sizeof(orvik_sha3_ctx), 64, 72, false},
+      {&orvik_shake128, "shake128", sizeof(orvik_sha3_ctx), 32, 168, false},
+      {&orvik_shake256, "shake256", sizeof(orvik_sha3_ctx), 64, 136, false},
   };
   size_t i = 0;
   for (const auto &e : table) {
@@ -306,8 +324,42 @@ const family_member<uint64_t, 128> sha512_family[] = {
       0x8eb44a8768581511, 0xdb0c2e0d64f98fa7, 0x47b5481dbefa4fa4}},
     {&orvik_sha512,
      {0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b, 0xa54ff53a5f1d36f1, 0x510e527fade682d1,
-      0x9b05688c2b3e6c1f, 0x1f83d9abfb41bd6b, 0x5be0cd19137e2179}},
+      0x9b05688c2b3e6c1f, 0x1f83d9abfb41bd6b, 0x5be0cd19137e2179}},    {&orvik_sha512_224,
+     {0x8c3d37c819544da2, 0x73e1996689dcd4d6, 0x1dfab7ae32ff9c82, 0x679dd514582f9fcf, 0x0f6d2b697bd44da8,
+      0x77e36f7304c48942, 0x3f9d85a86a1d36c8, 0x1112e6ad91d692a1}},
+    {&orvik_sha512_256,
+     {0x22312194fc2bf72c, 0x9f555fa3c84c64c2, 0x2393b86b6f53b151, 0x963877195940eabd, 0x96283ee2a88effe3,
+      0xbe5e1e2553863992, 0x2b0199fc2c85b8aa, 0x0eb72ddc81c52ca2}},
 };
+
+// The initial values of SHA-512/t, by the function that generates them:
+// SHA-512 from its initial value with every word XORed with
+// a5a5a5a5a5a5a5a5, of the name "SHA-512/t". They are the ones above, and
+// those the library's inits set.
+TEST(OrvikHash, Sha512tInitialValues) {
+  struct generated {
+    const char *name;
+    void (*init)(orvik_sha512_ctx *);
+    const family_member<uint64_t, 128> *member;
+  };
+  const generated table[] = {
+      {"SHA-512/224", orvik_sha512_224_init, &sha512_family[2]},
+      {"SHA-512/256", orvik_sha512_256_init, &sha512_family[3]},
+  };
+  family_member<uint64_t, 128> iv_generator = sha512_family[1];
+  for (uint64_t &w : iv_generator.iv) w ^= 0xa5a5a5a5a5a5a5a5;
+  for (const generated &g : table) {
+    SCOPED_TRACE(g.name);
+    std::string expected;
+    for (uint64_t w : g.member->iv)
+      for (int j = 7; j >= 0; j--) expected += char(w >> (8 * j));
+    EXPECT_EQ(digest_with(orvik_sha512_compress_portable, iv_generator, g.name), hex(bytes(expected), 64));
+    orvik_sha512_ctx ctx;
+    g.init(&ctx);
+    EXPECT_EQ(std::vector<uint64_t>(ctx.state, ctx.state + 8), g.member->iv);
+    EXPECT_EQ(ctx.count, 0u);
+  }
+}
 
 // The standard vectors of each member of the family.
 template <typename Word, size_t BlockSize, size_t N>
@@ -445,7 +497,8 @@ const message_path<orvik_sha256_ctx, orvik_sha256_compress_func> sha256_paths[] 
 };
 const message_path<orvik_sha512_ctx, orvik_sha512_compress_func> sha512_paths[] = {
     {&orvik_sha384, orvik_sha384_init, orvik_sha512_update_using, orvik_sha384_digest_using},
-    {&orvik_sha512, orvik_sha512_init, orvik_sha512_update_using, orvik_sha512_digest_using},
+    {&orvik_sha512, orvik_sha512_init, orvik_sha512_update_using, orvik_sha512_digest_using},    {&orvik_sha512_224, orvik_sha512_224_init, orvik_sha512_update_using, orvik_sha512_224_digest_using},
+    {&orvik_sha512_256, orvik_sha512_256_init, orvik_sha512_update_using, orvik_sha512_256_digest_using},
 };
 
 // The standard vectors, in one update and one byte at a time; every split

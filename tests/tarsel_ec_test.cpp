@@ -94,11 +94,6 @@ struct records {
   }
 };
 
-bool have_ed448() {
-  records r;
-  return r.set_private(orvik_ec_curve(EC_ED448), bytes(57)) != EC_KEY_UNAVAILABLE;
-}
-
 // Each curve's table row agrees with itself and with the standards' names
 // and identifiers: G is on the curve, p = 3 mod 4 for the Weierstrass
 // curves, the lengths are those of p and n, and (n - 1) G is -G, which
@@ -326,10 +321,6 @@ TEST(EcKeys, Rfc8032Vectors) {
     records key, given;
     EXPECT_EQ(given.set_public(c, pub), EC_KEY_VALID);
     EXPECT_EQ(given.q(), pub);
-    if (v.id == EC_ED448 && !have_ed448()) {
-      EXPECT_EQ(key.set_private(c, secret), EC_KEY_UNAVAILABLE);
-      continue;
-    }
     ASSERT_EQ(key.set_private(c, secret), EC_KEY_VALID);
     EXPECT_EQ(key.q(), pub);
     EXPECT_EQ(key.matches(pub), EC_KEY_VALID);
@@ -356,10 +347,8 @@ TEST(EcKeys, Ed448LadderOnRfc8032Scalars) {
     bytes pub(c->eddsa_bytes);
     orvik_eddsa_mul_base(c, s, pub.data());
     EXPECT_EQ(pub, from_hex(v.pub)) << k;
-    if (have_ed448()) {
-      ASSERT_TRUE(orvik_eddsa_scalar(c, from_hex(v.secret).data(), derived));
-      EXPECT_EQ(mpz_cmp(derived, s), 0) << k;
-    }
+    orvik_eddsa_scalar(c, from_hex(v.secret).data(), derived);
+    EXPECT_EQ(mpz_cmp(derived, s), 0) << k;
     mpz_clears(s, derived, nullptr);
   }
 }

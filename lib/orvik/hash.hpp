@@ -40,11 +40,20 @@ extern const orvik_hash orvik_sha224;
 extern const orvik_hash orvik_sha256;
 extern const orvik_hash orvik_sha384;
 extern const orvik_hash orvik_sha512;
+extern const orvik_hash orvik_sha512_224;
+extern const orvik_hash orvik_sha512_256;
 extern const orvik_hash orvik_blake2b;
 extern const orvik_hash orvik_blake2s;
+extern const orvik_hash orvik_sha3_224;
+extern const orvik_hash orvik_sha3_256;
+extern const orvik_hash orvik_sha3_384;
+extern const orvik_hash orvik_sha3_512;
+extern const orvik_hash orvik_shake128;
+extern const orvik_hash orvik_shake256;
 
-// md5, sha1, sha224, sha256, sha384, sha512, blake2b, blake2s, then a
-// null pointer.
+// md5, sha1, sha224, sha256, sha384, sha512, sha512-224, sha512-256,
+// blake2b, blake2s, sha3-224, sha3-256, sha3-384, sha3-512, shake128,
+// shake256, then a null pointer.
 extern const orvik_hash *const orvik_hashes[];
 
 #endif

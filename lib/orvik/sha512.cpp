@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// SHA-384 and SHA-512 (FIPS 180-4, sections 6.4 and 6.5); contracts in
-// sha2.hpp and hash.hpp. The portable block function and the choice of
-// block function are here; the AVX2 and AVX-512 ones are in sha512_x86.cpp.
+// SHA-384, SHA-512, SHA-512/224 and SHA-512/256 (FIPS 180-4, sections 6.4
+// to 6.7); contracts in sha2.hpp and hash.hpp. The portable block function
+// and the choice of block function are here; the AVX2 and AVX-512 ones are
+// in sha512_x86.cpp.
 #include <bit>
 #include <cassert>
 #include <cstring>
@@ -115,19 +116,20 @@ struct compress_into {
   void operator()(const uint8_t *data, size_t blocks) const { compress(state, data, blocks); }
 };
 
-// The output routine of both algorithms: pads, then writes the leading
-// length bytes of the first `words` state words, and resets with init. The
+// The output routine of the four algorithms: pads, then writes the leading
+// length bytes (at most size) of the state words, the last of them cut
+// short when size is not a whole number of words, and resets with init. The
 // high half of the 128-bit bit count holds the three bits shifted out of
 // the byte count.
-void sha512_write_digest(orvik_sha512_compress_func *block_func, orvik_sha512_ctx *ctx, unsigned words,
+void sha512_write_digest(orvik_sha512_compress_func *block_func, orvik_sha512_ctx *ctx, unsigned size,
                          uint32_t length, uint8_t *dst, void (*init)(orvik_sha512_ctx *)) {
-  assert(length <= 8 * words);
+  assert(length <= size);
   compress_into compress{ctx->state, block_func};
   orvik_hash_block::pad<128, 16>(ctx->block, ctx->count, compress);
   orvik_hash_block::put_be64(ctx->block + 112, ctx->count >> 61);
   orvik_hash_block::put_be64(ctx->block + 120, ctx->count << 3);
   compress(ctx->block, 1);
-  orvik_hash_block::put_digest(ctx->state, words, orvik_hash_block::put_be64, length, dst);
+  orvik_hash_block::put_digest(ctx->state, (size + 7) / 8, orvik_hash_block::put_be64, length, dst);
   init(ctx);
 }
 
@@ -199,6 +201,23 @@ void orvik_sha512_init(orvik_sha512_ctx *ctx) {
   set_state(ctx, iv);
 }
 
+// Section 5.3.6.1: SHA-512 with each word of its initial value XORed with
+// a5a5a5a5a5a5a5a5, of the names "SHA-512/224" and "SHA-512/256"; the
+// values of sections 5.3.6.2 and 5.3.6.3.
+void orvik_sha512_224_init(orvik_sha512_ctx *ctx) {
+  static constexpr uint64_t iv[8] = {0x8c3d37c819544da2, 0x73e1996689dcd4d6, 0x1dfab7ae32ff9c82,
+                                     0x679dd514582f9fcf, 0x0f6d2b697bd44da8, 0x77e36f7304c48942,
+                                     0x3f9d85a86a1d36c8, 0x1112e6ad91d692a1};
+  set_state(ctx, iv);
+}
+
+void orvik_sha512_256_init(orvik_sha512_ctx *ctx) {
+  static constexpr uint64_t iv[8] = {0x22312194fc2bf72c, 0x9f555fa3c84c64c2, 0x2393b86b6f53b151,
+                                     0x963877195940eabd, 0x96283ee2a88effe3, 0xbe5e1e2553863992,
+                                     0x2b0199fc2c85b8aa, 0x0eb72ddc81c52ca2};
+  set_state(ctx, iv);
+}
+
 void orvik_sha512_update_using(orvik_sha512_compress_func *block_func, orvik_sha512_ctx *ctx, uint32_t length,
                                const uint8_t *data) {
   orvik_hash_block::update<128>(ctx->block, ctx->count, length, data, compress_into{ctx->state, block_func});
@@ -206,12 +225,22 @@ void orvik_sha512_update_using(orvik_sha512_compress_func *block_func, orvik_sha
 
 void orvik_sha384_digest_using(orvik_sha512_compress_func *block_func, orvik_sha512_ctx *ctx, uint32_t length,
                                uint8_t *dst) {
-  sha512_write_digest(block_func, ctx, ORVIK_SHA384_DIGEST_SIZE / 8, length, dst, orvik_sha384_init);
+  sha512_write_digest(block_func, ctx, ORVIK_SHA384_DIGEST_SIZE, length, dst, orvik_sha384_init);
 }
 
 void orvik_sha512_digest_using(orvik_sha512_compress_func *block_func, orvik_sha512_ctx *ctx, uint32_t length,
                                uint8_t *dst) {
-  sha512_write_digest(block_func, ctx, ORVIK_SHA512_DIGEST_SIZE / 8, length, dst, orvik_sha512_init);
+  sha512_write_digest(block_func, ctx, ORVIK_SHA512_DIGEST_SIZE, length, dst, orvik_sha512_init);
+}
+
+void orvik_sha512_224_digest_using(orvik_sha512_compress_func *block_func, orvik_sha512_ctx *ctx, uint32_t length,
+                                   uint8_t *dst) {
+  sha512_write_digest(block_func, ctx, ORVIK_SHA512_224_DIGEST_SIZE, length, dst, orvik_sha512_224_init);
+}
+
+void orvik_sha512_256_digest_using(orvik_sha512_compress_func *block_func, orvik_sha512_ctx *ctx, uint32_t length,
+                                   uint8_t *dst) {
+  sha512_write_digest(block_func, ctx, ORVIK_SHA512_256_DIGEST_SIZE, length, dst, orvik_sha512_256_init);
 }
 
 void orvik_sha512_update(orvik_sha512_ctx *ctx, uint32_t length, const uint8_t *data) {
@@ -226,8 +255,22 @@ void orvik_sha512_digest(orvik_sha512_ctx *ctx, uint32_t length, uint8_t *dst) {
   orvik_sha512_digest_using(compress_chosen(), ctx, length, dst);
 }
 
+void orvik_sha512_224_digest(orvik_sha512_ctx *ctx, uint32_t length, uint8_t *dst) {
+  orvik_sha512_224_digest_using(compress_chosen(), ctx, length, dst);
+}
+
+void orvik_sha512_256_digest(orvik_sha512_ctx *ctx, uint32_t length, uint8_t *dst) {
+  orvik_sha512_256_digest_using(compress_chosen(), ctx, length, dst);
+}
+
 const orvik_hash orvik_sha384 =
     orvik_hash_descriptor<orvik_sha384_init, orvik_sha512_update, orvik_sha384_digest>("sha384", ORVIK_SHA384_DIGEST_SIZE, ORVIK_SHA512_BLOCK_SIZE);
 
 const orvik_hash orvik_sha512 =
     orvik_hash_descriptor<orvik_sha512_init, orvik_sha512_update, orvik_sha512_digest>("sha512", ORVIK_SHA512_DIGEST_SIZE, ORVIK_SHA512_BLOCK_SIZE);
+
+const orvik_hash orvik_sha512_224 =
+    orvik_hash_descriptor<orvik_sha512_224_init, orvik_sha512_update, orvik_sha512_224_digest>("sha512-224", ORVIK_SHA512_224_DIGEST_SIZE, ORVIK_SHA512_BLOCK_SIZE);
+
+const orvik_hash orvik_sha512_256 =
+    orvik_hash_descriptor<orvik_sha512_256_init, orvik_sha512_update, orvik_sha512_256_digest>("sha512-256", ORVIK_SHA512_256_DIGEST_SIZE, ORVIK_SHA512_BLOCK_SIZE);

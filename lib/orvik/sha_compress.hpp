@@ -92,5 +92,9 @@ void orvik_sha384_digest_using(orvik_sha512_compress_func *block_func, orvik_sha
                                uint8_t *dst);
 void orvik_sha512_digest_using(orvik_sha512_compress_func *block_func, orvik_sha512_ctx *ctx, uint32_t length,
                                uint8_t *dst);
+void orvik_sha512_224_digest_using(orvik_sha512_compress_func *block_func, orvik_sha512_ctx *ctx, uint32_t length,
+                                   uint8_t *dst);
+void orvik_sha512_256_digest_using(orvik_sha512_compress_func *block_func, orvik_sha512_ctx *ctx, uint32_t length,
+                                   uint8_t *dst);
 
 #endif

@@ -14,14 +14,7 @@
 #include "ec_point.hpp"
 #include "orvik/buffer.hpp"
 #include "orvik/sha2.hpp"
-
-// Ed448's derivation needs SHAKE256, which orvik/sha3.hpp is new to give:
-// a tree without that header builds it as a stub, whose keys come out
-// EC_KEY_UNAVAILABLE. Once every tree has the header, this test of it goes.
-#if __has_include("orvik/sha3.hpp")
 #include "orvik/sha3.hpp"
-#define TARSEL_HAVE_SHAKE256 1
-#endif
 
 namespace {
 
@@ -239,7 +232,7 @@ ec_key_status orvik_eddsa_point_decode(const ec_curve *curve, uint32_t length,
   return status;
 }
 
-bool orvik_eddsa_scalar(const ec_curve *curve, const uint8_t *key, mpz_ptr s) {
+void orvik_eddsa_scalar(const ec_curve *curve, const uint8_t *key, mpz_ptr s) {
   unsigned size = curve->eddsa_bytes;
   // The whole hash: 64 bytes of SHA-512, 114 of SHAKE256.
   uint8_t h[2 * EC_MAX_EDDSA_BYTES];
@@ -254,7 +247,6 @@ bool orvik_eddsa_scalar(const ec_curve *curve, const uint8_t *key, mpz_ptr s) {
     h[31] &= 0x7f;
     h[31] |= 0x40;
   } else {
-#ifdef TARSEL_HAVE_SHAKE256
     orvik_sha3_ctx ctx;
     orvik_sha3_init(&ctx);
     orvik_shake256_update(&ctx, size, key);
@@ -265,14 +257,9 @@ bool orvik_eddsa_scalar(const ec_curve *curve, const uint8_t *key, mpz_ptr s) {
     h[0] &= 0xfc;
     h[56] = 0;
     h[55] |= 0x80;
-#else
-    // The stub: no SHAKE256 in this tree.
-    return false;
-#endif
   }
   mpz_import(s, size, -1, 1, 0, 0, h);
   orvik_wipe(h, sizeof h);
-  return true;
 }
 
 void orvik_eddsa_mul_base(const ec_curve *curve, mpz_srcptr s, uint8_t *dst) {

@@ -78,16 +78,13 @@ ec_key_status eddsa_keypair(ec_public_key *pub, ec_private_key *priv, const ec_c
   if (length != curve->eddsa_bytes) return EC_KEY_BAD_LENGTH;
   mpz_t s;
   mpz_init(s);
-  ec_key_status status = EC_KEY_UNAVAILABLE;
-  if (orvik_eddsa_scalar(curve, data, s)) {
-    orvik_eddsa_mul_base(curve, s, pub->q);
-    pub->length = length;
-    std::memcpy(priv->key, data, length);
-    priv->length = length;
-    status = EC_KEY_VALID;
-  }
+  orvik_eddsa_scalar(curve, data, s);
+  orvik_eddsa_mul_base(curve, s, pub->q);
+  pub->length = length;
+  std::memcpy(priv->key, data, length);
+  priv->length = length;
   mpz_clear(s);
-  return status;
+  return EC_KEY_VALID;
 }
 
 }  // namespace

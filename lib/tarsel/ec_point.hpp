@@ -52,9 +52,6 @@ enum ec_key_status {
   EC_KEY_PRIVATE_RANGE = 9,
   // The public key given is not the one the private key gives.
   EC_KEY_MISMATCH = 10,
-  // An Ed448 private key where this build has no SHAKE256 to derive its
-  // public key with.
-  EC_KEY_UNAVAILABLE = 11,
 };
 
 // Reads the Weierstrass point of the `length` bytes at data into x and y,
@@ -78,8 +75,8 @@ ec_key_status orvik_eddsa_point_decode(const ec_curve *curve, uint32_t length,
 // The secret scalar of an Edwards private key of eddsa_bytes bytes, RFC
 // 8032 sections 5.1.5 and 5.2.5: the first half of the key's hash (SHA-512
 // for Ed25519, SHAKE256 to 114 bytes for Ed448), clamped, read
-// little-endian. False when the hash is not in this build.
-bool orvik_eddsa_scalar(const ec_curve *curve, const uint8_t *key, mpz_ptr s);
+// little-endian.
+void orvik_eddsa_scalar(const ec_curve *curve, const uint8_t *key, mpz_ptr s);
 // Writes the encoding of s B, eddsa_bytes bytes, for a clamped scalar s.
 void orvik_eddsa_mul_base(const ec_curve *curve, mpz_srcptr s, uint8_t *dst);
 

@@ -68,8 +68,16 @@ const std::string list =
     "    sha256 32 (64)\n"
     "    sha384 48 (128)\n"
     "    sha512 64 (128)\n"
+    "sha512-224 28 (128)\n"
+    "sha512-256 32 (128)\n"
     "   blake2b 64 (128)\n"
-    "   blake2s 32 (64)\n";
+    "   blake2s 32 (64)\n"
+    "  sha3-224 28 (144)\n"
+    "  sha3-256 32 (136)\n"
+    "  sha3-384 48 (104)\n"
+    "  sha3-512 64 (72)\n"
+    "  shake128 32 (168)\n"
+    "  shake256 64 (136)\n";
 
 struct orvik_name_size {
   const char *name;
