@@ -308,6 +308,7 @@ TEST_F(Wiping, CurveKeysLeaveNoSecret) {
       {"ec-p256-1.p8.pem", "ec-p256-1.txt"},          {"ec-p521-1.sec1.pem", "ec-p521-1.txt"},
       {"ec-bp384-2.p8.pem", "ec-bp384-2.txt"},        {"ssh-ecdsa-384.key", "ssh-ecdsa-384.txt"},
       {"ed25519-1.p8.pem", "ed25519-1.txt"},          {"rfc8410-ed25519.p8.pem", "rfc8410-ed25519-v1.txt"},
+      {"ed448-1-v2.p8.pem", "ed448-1.txt"},
   };
   for (const auto &[input, txt] : cases) {
     SCOPED_TRACE(input);

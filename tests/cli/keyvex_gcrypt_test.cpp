@@ -50,12 +50,16 @@ std::string with_q_changed(std::string sexp) {
   return sexp;
 }
 
+// Ed448 signs with SHAKE256, the other Edwards curve with SHA-512, and an
+// ECDSA key signs a raw 32-byte value.
 bool signature_verifies(const std::string &priv, const std::string &pub, bool edwards) {
+  bool ed448 = priv.find("(5:curve5:Ed448)") != std::string::npos;
   sexp_guard skey, pkey, data, sig;
   if (!scan(&skey, priv) || !scan(&pkey, pub)) return false;
   const std::string message = "the receiving side reads what keyvex writes";
   gcry_error_t err = edwards ? gcry_sexp_build(&data.s, nullptr,
-                                               "(data (flags eddsa) (hash-algo sha512) (value %b))",
+                                               ed448 ? "(data (flags eddsa) (hash-algo shake256) (value %b))"
+                                                     : "(data (flags eddsa) (hash-algo sha512) (value %b))",
                                                static_cast<int>(message.size()), message.data())
                              : gcry_sexp_build(&data.s, nullptr, "(data (flags raw) (value %b))",
                                                32, message.data());
@@ -90,6 +94,7 @@ TEST_F(Gcrypt, ReadsSignsAndVerifiesEveryConvertedKey) {
                      false});
   cases.push_back({{key("ed25519-1.p8.pem")}, {key("ed25519-1.spki.pem")}, true});
   cases.push_back({{key("ed25519-1-v2.p8.pem")}, {key("ed25519-1.spki.pem")}, true});
+  cases.push_back({{key("ed448-1.p8.pem")}, {key("ed448-1.spki.pem")}, true});
   cases.push_back({{key("ssh-ed25519.key")}, {"--openssh-public-key", key("ssh-ed25519.key.pub")},
                    true});
   for (const Case &c : cases) {

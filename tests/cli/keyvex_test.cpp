@@ -880,6 +880,11 @@ TEST(KeyvexCurves, RefusedStructures) {
       {"Ed25519 private key of 33 bytes", pk8, ed_pkcs8(v0, std::string(33, '\x5a'), ""), invalid8},
       {"Ed25519 version 2 with another public key", pk8,
        ed_pkcs8(v1, ed_seed, tlv(0x81, std::string(1, '\0') + std::string(32, '\1'))), invalid8},
+      {"Ed448 private key of 56 bytes", pk8,
+       tlv(0x30, v0 + tlv(0x30, tlv(0x06, bytes("2b6571"))) + tlv(0x04, tlv(0x04, std::string(56, '\1')))),
+       invalid8},
+      {"Ed448 key of 32 bytes", info, spki(tlv(0x06, bytes("2b6571")), std::string(32, '\1')),
+       invalid_spki},
       {"Ed25519 version 1 with a public key", pk8,
        ed_pkcs8(v0, ed_seed, tlv(0x81, std::string(1, '\0') + std::string(32, '\1'))), invalid8},
   };
@@ -910,6 +915,10 @@ TEST(KeyvexCurves, EdwardsKeys) {
        expected_ecc_sexp("ed25519-1.txt", "Ed25519", false), ""},
       {"Ed448 public key", key_bytes("ed448-1.spki.pem"),
        expected_ecc_sexp("ed448-1.txt", "Ed448", false), ""},
+      {"Ed448, version 1", key_bytes("ed448-1.p8.pem"),
+       expected_ecc_sexp("ed448-1.txt", "Ed448", true), ""},
+      {"Ed448, version 2", key_bytes("ed448-1-v2.p8.pem"),
+       expected_ecc_sexp("ed448-1.txt", "Ed448", true), ""},
   };
   for (const pem_case &c : cases) expect_result(keyvex({}, c.input), c.out, c.err, 0, c.what);
 }
