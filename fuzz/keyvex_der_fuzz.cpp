@@ -28,14 +28,10 @@ constexpr converter converters[] = {convert_rsa_private_key,     convert_rsa_pub
                                     convert_private_key,         convert_ec_private_key,
                                     convert_openssh_private_key, convert_openssh_public_key};
 
-// The converters that may refuse a kind (-1), and those that may pass a
-// key over (CONVERT_SKIPPED).
+// The converters that may refuse a kind (-1).
 bool may_refuse(converter c) {
   return c == convert_public_key || c == convert_private_key || c == convert_ec_private_key ||
          c == convert_openssh_private_key || c == convert_openssh_public_key;
-}
-bool may_skip(converter c) {
-  return c == convert_openssh_private_key || c == convert_openssh_public_key;
 }
 
 void require(bool condition) {
@@ -96,14 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       std::memcpy(buffer.contents, data, size);
       buffer.size = buffer.alloc = size;
     }
-    int res = -3;
-    size_t before = buffer.size;
-    const uint8_t *storage = buffer.contents;
+    int res = -2;
     require(!fuzz_guard([&] { res = convert(&buffer, static_cast<uint32_t>(size), buffer.contents); }));
-    require(res == 1 || res == 0 || (res == -1 && may_refuse(convert)) ||
-            (res == CONVERT_SKIPPED && may_skip(convert)));
-    // A key passed over leaves the buffer where it was.
-    if (res == CONVERT_SKIPPED) require(buffer.contents == storage && buffer.size == before);
+    require(res == 1 || res == 0 || (res == -1 && may_refuse(convert)));
     // A key converted is one canonical expression, alone in the buffer.
     if (res == 1) require(buffer.size > 2 && buffer.contents[0] == '(' && buffer.contents[buffer.size - 1] == ')');
     orvik_buffer_clear(&buffer);

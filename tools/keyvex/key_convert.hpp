@@ -8,11 +8,7 @@
 // buffer, and leaves the key's S-expression alone in the buffer. It answers
 // positive on success; 0 after the kind's message when the data is no
 // valid key; -1 after a message when the key is of an algorithm or kind
-// that is not converted (the run ends there as for a failure); or
-// CONVERT_SKIPPED, without a message, for a valid key of a kind that is
-// read but not converted yet, which the run passes over with the notice of
-// an unsupported object; the buffer is then neither emptied nor moved when
-// data lies in it, and data's first word, up to a blank, is unchanged.
+// that is not converted (the run ends there as for a failure).
 #ifndef TOOLS_KEYVEX_KEY_CONVERT_HPP
 #define TOOLS_KEYVEX_KEY_CONVERT_HPP
 
@@ -34,8 +30,6 @@ enum object_type {
   OPENSSH_PUBLIC_KEY = 518,
   EC_PRIVATE_KEY = 519,
 };
-
-inline constexpr int CONVERT_SKIPPED = -2;
 
 int convert_rsa_private_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data);
 int convert_rsa_public_key(orvik_buffer *buffer, uint32_t length, const uint8_t *data);

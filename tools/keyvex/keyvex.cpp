@@ -54,17 +54,9 @@ bool is_encrypted_key(const orvik_buffer *buffer, const pem_info &info, object_t
          match_pem_encrypted(info.data_length, buffer->contents + info.data_start);
 }
 
-// The notice for an object that is not converted, named by the `length`
-// bytes at name: a block's marker or a line's key type. The run goes on.
-void ignore_object(uint32_t length, const uint8_t *name) {
-  // The `...' quotes are kept as they are, scripts match the text.
-  werror("Ignoring unsupported object type `%.*s'.\n", static_cast<int>(length),
-         reinterpret_cast<const char *>(name));
-}
-
 // Converts with the type's converter and writes the key to standard output.
 // 1 on success; 0, or -1 from a converter of several algorithms, on
-// failure; CONVERT_SKIPPED passed on.
+// failure.
 int convert_type(orvik_buffer *buffer, object_type type, uint32_t length, const uint8_t *data) {
   const object_kind *k = find_object_kind(type);
   // Only the types of the table reach this point.
@@ -87,16 +79,13 @@ int convert_pem_input(orvik_buffer *buffer, FILE *f) {
     if (is_encrypted_key(buffer, info, type)) return refuse_encrypted_key();
     // Every other block is decoded, whatever its marker.
     if (!decode_base64(buffer, info.data_start, &info.data_length)) return 0;
-    int converted = 0;
-    if (type != object_type{})
-      converted = convert_type(buffer, type, info.data_length, buffer->contents + info.data_start);
-    if (type == object_type{} || converted == CONVERT_SKIPPED) {
-      // A converter that skips a key leaves the buffer, the marker in it,
-      // as it was.
-      ignore_object(info.marker_length, buffer->contents + info.marker_start);
+    if (type == object_type{}) {
+      // The `...' quotes are kept as they are, scripts match the text.
+      werror("Ignoring unsupported object type `%s'.\n", reinterpret_cast<const char *>(marker));
       continue;
     }
-    if (converted != 1) return 0;
+    if (convert_type(buffer, type, info.data_length, buffer->contents + info.data_start) != 1)
+      return 0;
   }
 }
 
@@ -113,16 +102,9 @@ int convert_line_input(orvik_buffer *buffer, FILE *f, object_type type) {
     uint32_t end = trim_trailing_ws(static_cast<uint32_t>(buffer->size), line);
     uint32_t start = 0;
     while (start < end && (line[start] == ' ' || line[start] == '\t')) start++;
-    if (start < end && line[start] != '#') {
-      int converted = convert_type(buffer, type, end - start, line + start);
-      if (converted == CONVERT_SKIPPED) {
-        uint32_t word = start;
-        while (word < end && line[word] != ' ' && line[word] != '\t') word++;
-        ignore_object(word - start, line + start);
-      } else if (converted != 1) {
-        return 0;
-      }
-    }
+    if (start < end && line[start] != '#' &&
+        convert_type(buffer, type, end - start, line + start) != 1)
+      return 0;
     if (res == -1) return 1;
   }
 }
@@ -137,7 +119,6 @@ int convert_raw_input(orvik_buffer *buffer, FILE *f, object_type type, int base6
     if (!decode_base64(buffer, 0, &length)) return 0;
     buffer->size = length;
   }
-  // None of the kinds with a type option for DER skips a key.
   return convert_type(buffer, type, length, buffer->contents) == 1;
 }
 
