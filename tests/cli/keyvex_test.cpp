@@ -767,8 +767,11 @@ TEST(KeyvexCurves, ConvertsEachCurveInEachForm) {
   expect_result(keyvex({key("ec-p256-ecparam.pem")}),
                 expected_ecc_sexp("ec-p256-ecparam.txt", "NIST P-256", true),
                 "Ignoring unsupported object type `EC PARAMETERS'.\n", 0, "ecparam -genkey");
-  expect_result(keyvex({key("ec-spki.pem")}), expected_ecc_sexp("ec-spki.txt", "NIST P-256", false),
-                "", 0, "ec-spki.pem");
+  // The earlier example of an unsupported algorithm, in a PEM file and raw.
+  std::string ec_spki = expected_ecc_sexp("ec-spki.txt", "NIST P-256", false);
+  expect_result(keyvex({key("ec-spki.pem")}), ec_spki, "", 0, "ec-spki.pem");
+  expect_result(keyvex({"--public-key-info", "-b"}, pem_body(key_bytes("ec-spki.pem"))), ec_spki,
+                "", 0, "ec-spki.pem --public-key-info -b");
 }
 
 // Structures changed by hand around ec-p256-1's key, and Edwards keys,
