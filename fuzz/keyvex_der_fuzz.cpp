@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Runs each of keyvex's DER key readers, the SubjectPublicKeyInfo walk and
-// the PrivateKeyInfo reader on arbitrary bytes lying in the tool's buffer
+// Runs each of keyvex's DER key readers (elliptic-curve and Edwards keys
+// included), the SubjectPublicKeyInfo walk, the PrivateKeyInfo reader,
+// the SEC 1 reader, the OpenSSH container reader and the OpenSSH
+// public key line on arbitrary bytes lying in the tool's buffer
 // as they do after decoding: the converter empties that buffer and writes
 // the key's S-expression over the input, so a reader that kept a pointer
 // into the input shows here.
@@ -13,7 +15,7 @@
 #include <vector>
 
 #include "fuzz_exit.hpp"
-#include "keyvex/keyvex.hpp"
+#include "keyvex/key_convert.hpp"
 #include "orvik/buffer.hpp"
 #include "tarsel/asn1.hpp"
 
@@ -21,9 +23,16 @@ namespace {
 
 using converter = int (*)(orvik_buffer *, uint32_t, const uint8_t *);
 
-constexpr converter converters[] = {convert_rsa_private_key, convert_rsa_public_key,
-                                    convert_dsa_private_key, convert_public_key,
-                                    convert_private_key};
+constexpr converter converters[] = {convert_rsa_private_key,     convert_rsa_public_key,
+                                    convert_dsa_private_key,     convert_public_key,
+                                    convert_private_key,         convert_ec_private_key,
+                                    convert_openssh_private_key, convert_openssh_public_key};
+
+// The converters that may refuse a kind (-1).
+bool may_refuse(converter c) {
+  return c == convert_public_key || c == convert_private_key || c == convert_ec_private_key ||
+         c == convert_openssh_private_key || c == convert_openssh_public_key;
+}
 
 void require(bool condition) {
   if (!condition) std::abort();
@@ -85,8 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     int res = -2;
     require(!fuzz_guard([&] { res = convert(&buffer, static_cast<uint32_t>(size), buffer.contents); }));
-    require(res == 1 || res == 0 ||
-            (res == -1 && (convert == convert_public_key || convert == convert_private_key)));
+    require(res == 1 || res == 0 || (res == -1 && may_refuse(convert)));
     // A key converted is one canonical expression, alone in the buffer.
     if (res == 1) require(buffer.size > 2 && buffer.contents[0] == '(' && buffer.contents[buffer.size - 1] == ')');
     orvik_buffer_clear(&buffer);

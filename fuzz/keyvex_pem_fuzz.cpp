@@ -2,7 +2,8 @@
 // Runs keyvex's PEM input end to end on arbitrary text: the line reader,
 // the BEGIN and END matchers, the in-place base64 decoding of each block
 // and the conversion of the supported ones; and the raw base64 input of
-// every type option on the same bytes.
+// every type option, or the lines of --openssh-public-key, on the same
+// bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +15,9 @@
 
 namespace {
 
-constexpr object_type types[] = {RSA_PRIVATE_KEY, RSA_PUBLIC_KEY, DSA_PRIVATE_KEY,
-                                 GENERAL_PUBLIC_KEY, GENERAL_PRIVATE_KEY};
+constexpr object_type types[] = {RSA_PRIVATE_KEY,     RSA_PUBLIC_KEY,    DSA_PRIVATE_KEY,
+                                 GENERAL_PUBLIC_KEY,  GENERAL_PRIVATE_KEY, OPENSSH_PUBLIC_KEY,
+                                 EC_PRIVATE_KEY};
 
 int convert(const uint8_t *data, size_t size, object_type type, int base64) {
   // A memory stream needs at least one byte.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "keyvex/keyvex.hpp"
+#include "keyvex/pem_reader.hpp"
 #include "orvik/buffer.hpp"
 
 namespace {

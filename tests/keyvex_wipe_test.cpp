@@ -4,12 +4,13 @@
 // through one hook, which at every release, and for the old block of every
 // resize, looks in the block for any 16 bytes in a row of a key's private
 // values: RSA d, p and q, DSA x, elliptic-curve d, Edwards private keys
-// and their secret scalars, each as the big-endian bytes of the DER and
-// the S-expression and as GNU MP's limbs.
+// and their secret scalars, each as the big-endian bytes of the DER, the
+// OpenSSH container and the S-expression and as GNU MP's limbs.
 #include <gmp.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -252,6 +253,10 @@ TEST_F(Wiping, ConvertedInputsLeaveNoSecret) {
       {"rsa512.der", RSA_PRIVATE_KEY, 0, {"rsa512.sexp"}, ""},
       {"rsa512.b64", RSA_PRIVATE_KEY, 1, {"rsa512.sexp"}, ""},
       {"dsa1024.der", DSA_PRIVATE_KEY, 0, {"dsa1024.sexp"}, ""},
+      // OpenSSH containers: the RSA exponents computed from d, the DSA
+      // key's power.
+      {"ssh-rsa.key", object_type{}, 0, {"ssh-rsa.sexp"}, ""},
+      {"ssh-dsa.key", object_type{}, 0, {"ssh-dsa.sexp"}, ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.input);
@@ -271,6 +276,55 @@ TEST_F(Wiping, ConvertedInputsLeaveNoSecret) {
     EXPECT_EQ(ok, 1);
     EXPECT_EQ(err, c.err);
     EXPECT_EQ(out, expected);
+    release_buffer();
+    for (const std::string &where : scan.found) ADD_FAILURE() << where;
+    scan.found.clear();
+  }
+}
+
+// The private value that `openssl pkey -text -noout` lists as "priv:" in
+// a fixture's NAME.txt, as the bytes it prints.
+std::string openssl_priv(const std::string &txt) {
+  std::string listing = read_fixture(txt);
+  size_t at = listing.find("priv:\n");
+  if (at == std::string::npos) return {};
+  std::string hex;
+  for (size_t pos = at + 6; pos < listing.size() && listing[pos] == ' ';) {
+    size_t end = listing.find('\n', pos);
+    for (size_t k = pos; k < end; k++)
+      if (std::isxdigit(static_cast<unsigned char>(listing[k]))) hex += listing[k];
+    pos = end + 1;
+  }
+  std::string bytes;
+  for (size_t k = 0; k + 1 < hex.size(); k += 2)
+    bytes += static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16));
+  return bytes;
+}
+
+// Elliptic-curve and Edwards keys through convert_file, in each form read:
+// no block given back holds d or the Edwards private key.
+TEST_F(Wiping, CurveKeysLeaveNoSecret) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"ec-p256-1.p8.pem", "ec-p256-1.txt"},          {"ec-p521-1.sec1.pem", "ec-p521-1.txt"},
+      {"ec-bp384-2.p8.pem", "ec-bp384-2.txt"},        {"ssh-ecdsa-384.key", "ssh-ecdsa-384.txt"},
+      {"ed25519-1.p8.pem", "ed25519-1.txt"},          {"rfc8410-ed25519.p8.pem", "rfc8410-ed25519-v1.txt"},
+      {"ed448-1-v2.p8.pem", "ed448-1.txt"},
+  };
+  for (const auto &[input, txt] : cases) {
+    SCOPED_TRACE(input);
+    scan.secrets.clear();
+    std::string d = openssl_priv(txt);
+    scan.add("d", d);
+    FILE *f = file_holding(read_fixture(input));
+    CaptureStdout();
+    CaptureStderr();
+    int ok = convert_file(&buffer, f, object_type{}, 0);
+    std::string err = GetCapturedStderr();
+    std::string out = GetCapturedStdout();
+    std::fclose(f);
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(err, "");
+    EXPECT_NE(out.find(d), std::string::npos) << "d in the output";
     release_buffer();
     for (const std::string &where : scan.found) ADD_FAILURE() << where;
     scan.found.clear();

@@ -432,7 +432,10 @@ TEST(EcKeys, LadderAgainstAffineArithmetic) {
         case 8: mpz_sub_ui(k, n, 2); break;
         default: mpz_urandomm(k, random, n); break;
       }
-      SCOPED_TRACE(std::string(c->name) + " k = " + mpz_get_str(nullptr, 16, k));
+      // Into storage of the test's own: a string GNU MP allocates is never
+      // freed here.
+      std::vector<char> hex(mpz_sizeinbase(k, 16) + 2);
+      SCOPED_TRACE(std::string(c->name) + " k = " + mpz_get_str(hex.data(), 16, k));
       r.infinity = true;
       for (size_t bit = mpz_sizeinbase(k, 2); bit-- > 0;) {
         affine_add(c, &r, &r, &r);

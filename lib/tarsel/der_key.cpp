@@ -34,86 +34,6 @@ bool get_dsa_params(dsa_public_key *pub, unsigned limit, asn1_der_iterator *i) {
          mpz_cmp(pub->g, pub->p) < 0;
 }
 
-bool rsa_private_consistent(const rsa_public_key *pub, const rsa_private_key *priv) {
-  // p and q of 1 would make the moduli below zero.
-  if (mpz_cmp_ui(priv->p, 1) <= 0 || mpz_cmp_ui(priv->q, 1) <= 0) return false;
-  mpz_t t, m;
-  mpz_init(t);
-  mpz_init(m);
-  mpz_mul(t, priv->p, priv->q);
-  bool ok = mpz_cmp(t, pub->n) == 0;
-  if (ok) {
-    mpz_sub_ui(m, priv->p, 1);
-    mpz_mod(t, priv->d, m);
-    ok = mpz_cmp(t, priv->a) == 0;
-  }
-  if (ok) {
-    mpz_sub_ui(m, priv->q, 1);
-    mpz_mod(t, priv->d, m);
-    ok = mpz_cmp(t, priv->b) == 0;
-  }
-  if (ok) {
-    mpz_mul(t, priv->c, priv->q);
-    mpz_mod(t, t, priv->p);
-    ok = mpz_cmp_ui(t, 1) == 0;
-  }
-  if (ok) {
-    // d inverts e modulo lcm(p - 1, q - 1); a d reduced modulo
-    // (p - 1)(q - 1), a multiple of it, passes as well.
-    mpz_sub_ui(t, priv->p, 1);
-    mpz_sub_ui(m, priv->q, 1);
-    mpz_lcm(m, t, m);
-    mpz_mul(t, priv->d, pub->e);
-    mpz_sub_ui(t, t, 1);
-    ok = mpz_divisible_p(t, m);
-  }
-  mpz_clear(t);
-  mpz_clear(m);
-  return ok;
-}
-
-// The checks of a DSA private key that come before its power, x being
-// already in its range: q and p within their bounds, which keep the power
-// cheap, and q dividing p - 1.
-bool dsa_private_params_valid(const dsa_public_key *pub) {
-  if (mpz_sizeinbase(pub->q, 2) > DSA_PRIVATE_MAX_Q_BITS ||
-      mpz_sizeinbase(pub->p, 2) > DSA_PRIVATE_MAX_P_BITS)
-    return false;
-  mpz_t t;
-  mpz_init(t);
-  mpz_sub_ui(t, pub->p, 1);
-  bool ok = mpz_divisible_p(t, pub->q);
-  mpz_clear(t);
-  return ok;
-}
-
-// y = g^x mod p.
-void dsa_public_value(mpz_ptr y, const dsa_public_key *pub, const dsa_private_key *priv) {
-  // mpz_powm, not mpz_powm_sec: the check runs once, in the process of the
-  // user who holds the key, and the timing-safe power is several times
-  // slower on large keys.
-  mpz_powm(y, pub->g, priv->x, pub->p);
-}
-
-// The parameters pass their checks and y is g^x mod p. The other values
-// are already in their ranges, so p > g > 1.
-bool dsa_private_consistent(const dsa_public_key *pub, const dsa_private_key *priv) {
-  if (!dsa_private_params_valid(pub)) return false;
-  mpz_t t;
-  mpz_init(t);
-  dsa_public_value(t, pub, priv);
-  bool ok = mpz_cmp(t, pub->y) == 0;
-  mpz_clear(t);
-  return ok;
-}
-
-// n and e, already read as positive integers, make a public key: e is odd.
-bool rsa_public_valid(rsa_public_key *pub) {
-  if (mpz_even_p(pub->e)) return false;
-  pub->size = static_cast<unsigned>((mpz_sizeinbase(pub->n, 2) + 7) / 8);
-  return true;
-}
-
 }  // namespace
 
 int orvik_rsa_public_key_from_der_iterator(rsa_public_key *pub, unsigned limit,
@@ -122,7 +42,7 @@ int orvik_rsa_public_key_from_der_iterator(rsa_public_key *pub, unsigned limit,
   return i->type == ASN1_SEQUENCE &&
          orvik_asn1_der_decode_constructed(i, &j) == ASN1_ITERATOR_PRIMITIVE &&
          get_positive(&j, pub->n, limit) && next_positive(&j, pub->e, limit) && at_end(&j) &&
-         rsa_public_valid(pub);
+         orvik_rsa_public_key_check(pub);
 }
 
 int orvik_rsa_keypair_from_der(rsa_public_key *pub, rsa_private_key *priv, unsigned limit,
@@ -138,7 +58,7 @@ int orvik_rsa_keypair_from_der(rsa_public_key *pub, rsa_private_key *priv, unsig
         next_positive(&i, priv->a, limit) && next_positive(&i, priv->b, limit) &&
         next_positive(&i, priv->c, limit) && at_end(&i)))
     return 0;
-  if (!rsa_public_valid(pub) || !rsa_private_consistent(pub, priv)) return 0;
+  if (!orvik_rsa_public_key_check(pub) || !orvik_rsa_private_key_check(pub, priv)) return 0;
   priv->size = pub->size;
   return 1;
 }
@@ -161,7 +81,7 @@ int orvik_openssl_provate_key_from_der(dsa_public_key *pub, dsa_private_key *pri
          get_dsa_params(pub, limit, &i) && orvik_asn1_der_iterator_next(&i) == ASN1_ITERATOR_PRIMITIVE &&
          orvik_dsa_public_key_from_der_iterator(pub, limit, &i) &&
          next_positive(&i, priv->x, limit) && mpz_cmp(priv->x, pub->q) < 0 && at_end(&i) &&
-         dsa_private_consistent(pub, priv);
+         orvik_dsa_keypair_check(pub, priv);
 }
 
 // PKCS #8 private keys.
@@ -243,11 +163,25 @@ bool dsa_public_value_matches(const dsa_public_key *pub, const asn1_der_iterator
 
 }  // namespace
 
+// The identifiers of elliptic-curve keys: id-ecPublicKey
+// (1.2.840.10045.2.1); the Edwards curves' are in their curve tables.
+constexpr std::array<uint8_t, 7> id_ec_public_key{0x2a, 0x86, 0x48, 0xce, 0x3d, 0x02, 0x01};
+
+namespace {
+
+// The Edwards curve whose algorithm identifier i stands on, or null.
+const ec_curve *eddsa_curve(const asn1_der_iterator *i) {
+  return orvik_ec_curve_from_oid(EC_EDWARDS, i->length, i->data);
+}
+
+}  // namespace
+
 pkcs8_key_type orvik_pkcs8_key_type(uint32_t length, const uint8_t *data) {
   private_key_info info;
   if (!read_private_key_info(length, data, &info)) return PKCS8_INVALID;
   if (orvik_asn1_der_is_identifier(&info.algorithm, orvik_id_rsa_encryption)) return PKCS8_RSA;
   if (orvik_asn1_der_is_identifier(&info.algorithm, orvik_id_dsa)) return PKCS8_DSA;
+  if (orvik_ec_is_spki_algorithm(&info.algorithm)) return PKCS8_EC;
   return PKCS8_UNSUPPORTED;
 }
 
@@ -281,11 +215,166 @@ int orvik_pkcs8_dsa_keypair_from_der(dsa_public_key *pub, dsa_private_key *priv,
         orvik_asn1_der_iterator_first(&x, info.private_key.length, info.private_key.data) ==
             ASN1_ITERATOR_PRIMITIVE &&
         get_positive(&x, priv->x, limit) && mpz_cmp(priv->x, pub->q) < 0 && at_end(&x) &&
-        dsa_private_params_valid(pub)))
+        orvik_dsa_private_params_check(pub)))
     return 0;
-  dsa_public_value(pub->y, pub, priv);
+  orvik_dsa_public_value(pub->y, pub, priv);
   // With p not tested for primality, g^x may be 0 modulo p; the traditional
   // layout could not hold such a y.
   return mpz_sgn(pub->y) > 0 &&
          (!info.public_key.data || dsa_public_value_matches(pub, &info.public_key));
+}
+
+// Elliptic-curve and Edwards keys.
+
+namespace {
+
+// ECPrivateKey's explicit tags.
+constexpr asn1_type EC_PARAMETERS_TAG =
+    static_cast<asn1_type>(ASN1_CLASS_CONTEXT_SPECIFIC | ASN1_TYPE_CONSTRUCTED | 0);
+constexpr asn1_type EC_PUBLIC_KEY_TAG =
+    static_cast<asn1_type>(ASN1_CLASS_CONTEXT_SPECIFIC | ASN1_TYPE_CONSTRUCTED | 1);
+
+// The Weierstrass curve that the ECParameters at i name.
+ec_der_result named_curve(const asn1_der_iterator *i, const ec_curve **curve) {
+  if (i->type == ASN1_IDENTIFIER) {
+    *curve = orvik_ec_curve_from_oid(EC_WEIERSTRASS, i->length, i->data);
+    return *curve ? EC_DER_VALID : EC_DER_UNSUPPORTED_CURVE;
+  }
+  // specifiedCurve and implicitCurve: curves that the key itself spells
+  // out, or that it leaves to its context.
+  if (i->type == ASN1_SEQUENCE || (i->type == ASN1_NULL && i->length == 0))
+    return EC_DER_UNSUPPORTED_CURVE;
+  return EC_DER_INVALID;
+}
+
+// The bytes of a BIT STRING with no unused bits, after its first octet.
+bool bit_string_bytes(const asn1_der_iterator *i, uint32_t *length, const uint8_t **data) {
+  if (i->length < 1 || i->data[0] != 0) return false;
+  *length = i->length - 1;
+  *data = i->data + 1;
+  return true;
+}
+
+// The private key's check, then the given point's, if any, against it.
+ec_der_result ec_keypair(ec_public_key *pub, ec_private_key *priv, const ec_curve *curve,
+                         uint32_t length, const uint8_t *data, uint32_t point_length,
+                         const uint8_t *point) {
+  if (orvik_ec_keypair_from_private(pub, priv, curve, length, data) != EC_KEY_VALID)
+    return EC_DER_INVALID;
+  if (point && orvik_ec_public_key_matches(pub, point_length, point) != EC_KEY_VALID)
+    return EC_DER_INVALID;
+  return EC_DER_VALID;
+}
+
+// An ECPrivateKey; `curve`, when given, is the curve that its [0] must
+// name where present, else [0] is required. `outer_point`, when given, is
+// a public key from around the structure, which must be the key's too.
+ec_der_result read_ec_private_key(ec_public_key *pub, ec_private_key *priv, const ec_curve *curve,
+                                  uint32_t length, const uint8_t *data, uint32_t outer_length,
+                                  const uint8_t *outer_point) {
+  asn1_der_iterator i, inner;
+  uint32_t version;
+  if (!(orvik_asn1_der_iterator_first(&i, length, data) == ASN1_ITERATOR_CONSTRUCTED &&
+        i.type == ASN1_SEQUENCE &&
+        orvik_asn1_der_decode_constructed_last(&i) == ASN1_ITERATOR_PRIMITIVE &&
+        orvik_asn1_der_get_uint32(&i, &version) && version == 1 &&
+        orvik_asn1_der_iterator_next(&i) == ASN1_ITERATOR_PRIMITIVE &&
+        i.type == ASN1_OCTETSTRING && i.length > 0))
+    return EC_DER_INVALID;
+  uint32_t d_length = i.length;
+  const uint8_t *d = i.data;
+  asn1_iterator_result r = orvik_asn1_der_iterator_next(&i);
+  if (r == ASN1_ITERATOR_CONSTRUCTED && i.type == EC_PARAMETERS_TAG) {
+    const ec_curve *own = nullptr;
+    if (orvik_asn1_der_decode_constructed(&i, &inner) == ASN1_ITERATOR_ERROR)
+      return EC_DER_INVALID;
+    ec_der_result named = named_curve(&inner, &own);
+    if (orvik_asn1_der_iterator_next(&inner) != ASN1_ITERATOR_END) return EC_DER_INVALID;
+    if (curve) {
+      // The curve is named outside already: its own [0] must agree.
+      if (own != curve) return EC_DER_INVALID;
+    } else {
+      if (named != EC_DER_VALID) return named;
+      curve = own;
+    }
+    r = orvik_asn1_der_iterator_next(&i);
+  }
+  uint32_t point_length = 0;
+  const uint8_t *point = nullptr;
+  if (r == ASN1_ITERATOR_CONSTRUCTED && i.type == EC_PUBLIC_KEY_TAG) {
+    if (!(orvik_asn1_der_decode_constructed(&i, &inner) == ASN1_ITERATOR_PRIMITIVE &&
+          inner.type == ASN1_BITSTRING && bit_string_bytes(&inner, &point_length, &point) &&
+          orvik_asn1_der_iterator_next(&inner) == ASN1_ITERATOR_END))
+      return EC_DER_INVALID;
+    r = orvik_asn1_der_iterator_next(&i);
+  }
+  if (r != ASN1_ITERATOR_END || !curve) return EC_DER_INVALID;
+  ec_der_result res = ec_keypair(pub, priv, curve, d_length, d, point_length, point);
+  if (res == EC_DER_VALID && outer_point &&
+      orvik_ec_public_key_matches(pub, outer_length, outer_point) != EC_KEY_VALID)
+    return EC_DER_INVALID;
+  return res;
+}
+
+}  // namespace
+
+ec_der_result orvik_pkcs8_ec_keypair_from_der(ec_public_key *pub, ec_private_key *priv,
+                                              uint32_t length, const uint8_t *data) {
+  private_key_info info;
+  if (!read_private_key_info(length, data, &info)) return EC_DER_INVALID;
+  // A OneAsymmetricKey's publicKey: the point in a BIT STRING.
+  uint32_t outer_length = 0;
+  const uint8_t *outer = nullptr;
+  if (info.public_key.data && !bit_string_bytes(&info.public_key, &outer_length, &outer))
+    return EC_DER_INVALID;
+  asn1_der_iterator *a = &info.algorithm;
+  if (const ec_curve *curve = eddsa_curve(a)) {
+    // CurvePrivateKey ::= OCTET STRING, inside the privateKey.
+    asn1_der_iterator k;
+    if (!(orvik_asn1_der_iterator_next(a) == ASN1_ITERATOR_END &&
+          orvik_asn1_der_iterator_first(&k, info.private_key.length, info.private_key.data) ==
+              ASN1_ITERATOR_PRIMITIVE &&
+          k.type == ASN1_OCTETSTRING && k.length == curve->eddsa_bytes))
+      return EC_DER_INVALID;
+    const uint8_t *key = k.data;
+    if (!at_end(&k)) return EC_DER_INVALID;
+    return ec_keypair(pub, priv, curve, curve->eddsa_bytes, key, outer_length, outer);
+  }
+  if (!orvik_asn1_der_is_identifier(a, id_ec_public_key)) return EC_DER_INVALID;
+  const ec_curve *curve = nullptr;
+  asn1_iterator_result r = orvik_asn1_der_iterator_next(a);
+  if (r != ASN1_ITERATOR_PRIMITIVE && r != ASN1_ITERATOR_CONSTRUCTED) return EC_DER_INVALID;
+  ec_der_result named = named_curve(a, &curve);
+  if (orvik_asn1_der_iterator_next(a) != ASN1_ITERATOR_END) return EC_DER_INVALID;
+  if (named != EC_DER_VALID) return named;
+  return read_ec_private_key(pub, priv, curve, info.private_key.length, info.private_key.data,
+                             outer_length, outer);
+}
+
+ec_der_result orvik_ec_private_key_from_der(ec_public_key *pub, ec_private_key *priv,
+                                            uint32_t length, const uint8_t *data) {
+  return read_ec_private_key(pub, priv, nullptr, length, data, 0, nullptr);
+}
+
+bool orvik_ec_is_spki_algorithm(const asn1_der_iterator *i) {
+  return orvik_asn1_der_is_identifier(i, id_ec_public_key) || eddsa_curve(i) != nullptr;
+}
+
+ec_der_result orvik_ec_public_key_from_spki(ec_public_key *pub, asn1_der_iterator *algorithm,
+                                            const asn1_der_iterator *bits) {
+  const ec_curve *curve = eddsa_curve(algorithm);
+  if (curve) {
+    if (orvik_asn1_der_iterator_next(algorithm) != ASN1_ITERATOR_END) return EC_DER_INVALID;
+  } else {
+    asn1_iterator_result r = orvik_asn1_der_iterator_next(algorithm);
+    if (r != ASN1_ITERATOR_PRIMITIVE && r != ASN1_ITERATOR_CONSTRUCTED) return EC_DER_INVALID;
+    ec_der_result named = named_curve(algorithm, &curve);
+    if (orvik_asn1_der_iterator_next(algorithm) != ASN1_ITERATOR_END) return EC_DER_INVALID;
+    if (named != EC_DER_VALID) return named;
+  }
+  uint32_t length;
+  const uint8_t *point;
+  if (bits->type != ASN1_BITSTRING || !bit_string_bytes(bits, &length, &point)) return EC_DER_INVALID;
+  return orvik_ec_public_key_from_bytes(pub, curve, length, point) == EC_KEY_VALID ? EC_DER_VALID
+                                                                                   : EC_DER_INVALID;
 }

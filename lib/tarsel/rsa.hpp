@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// RSA key records (PKCS #1, RFC 8017).
+// RSA key records (PKCS #1, RFC 8017) and the checks of their values.
 #ifndef TARSEL_RSA_HPP
 #define TARSEL_RSA_HPP
 
@@ -28,5 +28,15 @@ void orvik_rsa_public_key_init(rsa_public_key *key);
 void orvik_rsa_public_key_clear(rsa_public_key *key);
 void orvik_rsa_private_key_init(rsa_private_key *key);
 void orvik_rsa_private_key_clear(rsa_private_key *key);
+
+// Whether n and e make a public key: both positive, e odd. Sets size to
+// the octets of n. Nonzero when they do.
+int orvik_rsa_public_key_check(rsa_public_key *pub);
+
+// Whether the private values belong to the public key: p > 1, q > 1,
+// n = p q, a = d mod (p - 1), b = d mod (q - 1), c q = 1 (mod p) and
+// d e = 1 (mod lcm(p - 1, q - 1)). The primes are not tested for
+// primality. Nonzero when they do.
+int orvik_rsa_private_key_check(const rsa_public_key *pub, const rsa_private_key *priv);
 
 #endif

@@ -4,6 +4,8 @@
 // files, checked against openssl's numbers (see tests/fixtures/README).
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,135 @@ void expect_result(const tool_result &r, const std::string &out, const std::stri
   EXPECT_EQ(r.out, out) << what;
   EXPECT_EQ(r.err, err) << what;
   EXPECT_EQ(r.status, status) << what;
+}
+
+// The integers of `openssl pkey -text -noout`'s listing (a fixture's
+// NAME.txt), by field name, as the big-endian bytes it prints:
+// "name:" followed by lines of hexadecimal pairs, or "name: 65537
+// (0x10001)".
+std::map<std::string, std::string> openssl_values(const std::string &listing) {
+  std::map<std::string, std::string> values;
+  std::map<std::string, std::string> hex;
+  std::string name;
+  size_t pos = 0;
+  while (pos < listing.size()) {
+    size_t end = listing.find('\n', pos);
+    if (end == std::string::npos) end = listing.size();
+    std::string line = listing.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line[0] == ' ') {
+      for (char c : line)
+        if (std::isxdigit(static_cast<unsigned char>(c))) hex[name] += c;
+      continue;
+    }
+    size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    name = line.substr(0, colon);
+    size_t x = line.find("(0x", colon);
+    if (x != std::string::npos) {
+      hex[name] = line.substr(x + 3, line.find(')', x) - x - 3);
+      name.clear();
+    }
+  }
+  for (auto &[field, digits] : hex) {
+    if (digits.size() % 2) digits = "0" + digits;
+    std::string v;
+    for (size_t k = 0; k < digits.size(); k += 2)
+      v += static_cast<char>(std::stoi(digits.substr(k, 2), nullptr, 16));
+    values[field] = v;
+  }
+  return values;
+}
+
+// A canonical string, and a number as the writers write it: the shortest
+// two's complement, a zero byte in front of a top bit that is set.
+std::string canonical(const std::string &s) { return std::to_string(s.size()) + ":" + s; }
+std::string number(std::string magnitude) {
+  size_t first = magnitude.find_first_not_of('\0');
+  magnitude = first == std::string::npos ? std::string() : magnitude.substr(first);
+  if (magnitude.empty()) return canonical(std::string(1, '\0'));
+  if (static_cast<unsigned char>(magnitude[0]) & 0x80) return canonical('\0' + magnitude);
+  return canonical(magnitude);
+}
+
+// The S-expression of the key whose openssl listing is NAME.txt: RSA or
+// DSA, private or public; each (label, field) in order.
+std::string expected_sexp(const std::string &txt, bool is_private) {
+  std::map<std::string, std::string> v = openssl_values(key_bytes(txt));
+  bool rsa = v.count("modulus") != 0;
+  std::vector<std::pair<const char *, const char *>> fields =
+      rsa ? std::vector<std::pair<const char *, const char *>>{{"n", "modulus"},
+                                                               {"e", "publicExponent"},
+                                                               {"d", "privateExponent"},
+                                                               {"p", "prime1"},
+                                                               {"q", "prime2"},
+                                                               {"a", "exponent1"},
+                                                               {"b", "exponent2"},
+                                                               {"c", "coefficient"}}
+          : std::vector<std::pair<const char *, const char *>>{
+                {"p", "P"}, {"q", "Q"}, {"g", "G"}, {"y", "pub"}, {"x", "priv"}};
+  size_t count = is_private ? fields.size() : rsa ? 2 : 4;
+  std::string out = "(" + canonical(is_private ? "private-key" : "public-key") + "(" +
+                    canonical(rsa ? "rsa-pkcs1-sha1" : "dsa");
+  for (size_t k = 0; k < count; k++) {
+    EXPECT_TRUE(v.count(fields[k].second)) << txt << " " << fields[k].second;
+    out += "(" + canonical(fields[k].first) + number(v[fields[k].second]) + ")";
+  }
+  return out + "))";
+}
+
+// The S-expression of the elliptic-curve or Edwards key whose openssl
+// listing is `txt`, on the curve NAME: Q as listed (uncompressed, or the
+// Edwards encoding), D a number for a Weierstrass curve and the private
+// key's bytes as they are for an Edwards curve.
+std::string expected_ecc_sexp(const std::string &txt, const std::string &curve, bool is_private) {
+  std::map<std::string, std::string> v = openssl_values(key_bytes(txt));
+  bool edwards = curve == "Ed25519" || curve == "Ed448";
+  EXPECT_TRUE(v.count("pub")) << txt;
+  std::string out = "(" + canonical(is_private ? "private-key" : "public-key") + "(" +
+                    canonical("ecc") + "(" + canonical("curve") + canonical(curve) + ")";
+  if (edwards) out += "(" + canonical("flags") + canonical("eddsa") + ")";
+  out += "(" + canonical("q") + canonical(v["pub"]) + ")";
+  if (is_private) {
+    EXPECT_TRUE(v.count("priv")) << txt;
+    out += "(" + canonical("d") + (edwards ? canonical(v["priv"]) : number(v["priv"])) + ")";
+  }
+  return out + "))";
+}
+
+// The base64 text of bytes, without line breaks.
+std::string base64(const std::string &bytes) {
+  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t k = 0; k < bytes.size(); k += 3) {
+    uint32_t w = static_cast<uint8_t>(bytes[k]) << 16;
+    if (k + 1 < bytes.size()) w |= static_cast<uint8_t>(bytes[k + 1]) << 8;
+    if (k + 2 < bytes.size()) w |= static_cast<uint8_t>(bytes[k + 2]);
+    out += digits[w >> 18];
+    out += digits[(w >> 12) & 63];
+    out += k + 1 < bytes.size() ? digits[(w >> 6) & 63] : '=';
+    out += k + 2 < bytes.size() ? digits[w & 63] : '=';
+  }
+  return out;
+}
+
+// The bytes of base64 text (white space skipped).
+std::string unbase64(const std::string &text) {
+  std::string out;
+  uint32_t w = 0;
+  int bits = 0;
+  for (char c : text) {
+    const char *digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char *at = c ? std::strchr(digits, c) : nullptr;
+    if (!at) continue;
+    w = w << 6 | static_cast<uint32_t>(at - digits);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>(w >> bits);
+    }
+  }
+  return out;
 }
 
 // A PEM text on standard input, with the output and messages it gives.
@@ -129,8 +260,10 @@ TEST(KeyvexPem, Failures) {
       {"invalid key data",
        "-----BEGIN RSA PRIVATE KEY-----\nMAMCAQA=\n-----END RSA PRIVATE KEY-----\n", "",
        "Invalid PKCS#1 private key.\n"},
-      {"unsupported algorithm stops the input", key_bytes("ec-spki.pem") + pem, "",
+      {"unsupported algorithm stops the input", key_bytes("x25519.spki.pem") + pem, "",
        "SubjectPublicKeyInfo: Unsupported algorithm.\n"},
+      {"X25519 private key stops the input", key_bytes("x25519.p8.pem") + pem, "",
+       "PKCS#8 private key: Unsupported algorithm.\n"},
       {"keys before a failure stay written", pem + replace_all(pem, end, ""), sexp,
        "PEM block without END line.\n"},
   };
@@ -198,6 +331,7 @@ TEST(KeyvexPkcs8, ChangedAndOtherStructures) {
     const char *pem;
     const char *sexp;  // the output when converted
     std::string err;
+    std::string out = "";  // the output when converted, without a .sexp file
   } cases[] = {
       {"p8-version-2.pem", nullptr, invalid},
       {"p8-unknown-oid.pem", nullptr, unsupported},
@@ -210,24 +344,25 @@ TEST(KeyvexPkcs8, ChangedAndOtherStructures) {
       {"p8-dsa-x-q.pem", nullptr, invalid},
       {"p8-dsa-x-0.pem", nullptr, invalid},
       {"p8-dsa-no-params.pem", nullptr, invalid},
-      {"ec.p8.pem", nullptr, unsupported},
-      {"ed25519.p8.pem", nullptr, unsupported},
+      {"ec.p8.pem", nullptr, "", expected_ecc_sexp("ec.txt", "NIST P-256", true)},
+      {"ed25519.p8.pem", nullptr, "", expected_ecc_sexp("ed25519.txt", "Ed25519", true)},
       {"rsa-pss.p8.pem", nullptr, unsupported},
+      {"x25519.p8.pem", nullptr, unsupported},
       {"p8-rsa-no-params.pem", "rsa512.sexp", ""},
       {"p8-attributes.pem", "rsa512.sexp", ""},
       {"p8-v1-public-key.pem", "rsa512.sexp", ""},
       {"p8-dsa-v1-public-key.pem", "dsa1024.sexp", ""},
   };
   for (const Case &c : cases) {
-    std::string out = c.sexp ? key_bytes(c.sexp) : "";
-    int status = c.sexp ? 0 : 1;
+    std::string out = c.sexp ? key_bytes(c.sexp) : c.out;
+    int status = out.empty() ? 1 : 0;
     expect_result(keyvex({key(c.pem)}), out, c.err, status, c.pem);
     expect_result(keyvex({"--private-key", "-b"}, pem_body(key_bytes(c.pem))), out, c.err,
                   status, std::string(c.pem) + " --private-key -b");
   }
   // An unsupported algorithm ends the input like an invalid key.
-  expect_result(keyvex({}, key_bytes("ed25519.p8.pem") + key_bytes("rsa512.pem")), "", unsupported,
-                1, "Ed25519 key, then an RSA key");
+  expect_result(keyvex({}, key_bytes("x25519.p8.pem") + key_bytes("rsa512.pem")), "", unsupported,
+                1, "X25519 key, then an RSA key");
 }
 
 // Keys of the three converted kinds in one input, with a certificate among
@@ -247,7 +382,8 @@ TEST(KeyvexPem, EncryptedKeys) {
   const std::string encrypted = "Encrypted keys are not supported; decrypt the key first.\n";
   std::string pem = key_bytes("rsa512.pem");
   std::string sexp = key_bytes("rsa512.sexp");
-  for (const char *name : {"rsa512-enc.p8.pem", "rsa512-enc.pem", "dsa1024-enc.pem"}) {
+  for (const char *name :
+       {"rsa512-enc.p8.pem", "rsa512-enc.pem", "dsa1024-enc.pem", "ec-p256-1-enc.sec1.pem"}) {
     std::string enc = key_bytes(name);
     expect_result(keyvex({key(name)}), "", encrypted, 1, name);
     expect_result(keyvex({}, pem + enc + pem), sexp, encrypted, 1, std::string(name) + " between keys");
@@ -257,11 +393,14 @@ TEST(KeyvexPem, EncryptedKeys) {
   // The header in a block of every converted kind; a block of another kind
   // keeps its own outcome: its body must be base64, headers or none.
   std::string legacy = key_bytes("rsa512-enc.pem");
-  for (const char *marker : {"RSA PUBLIC KEY", "DSA PRIVATE KEY", "PUBLIC KEY", "PRIVATE KEY"})
+  for (const char *marker :
+       {"RSA PUBLIC KEY", "DSA PRIVATE KEY", "PUBLIC KEY", "PRIVATE KEY", "OPENSSH PRIVATE KEY"})
     expect_result(keyvex({}, replace_all(legacy, "RSA PRIVATE KEY", marker)), "", encrypted, 1,
                   marker);
   expect_result(keyvex({}, replace_all(legacy, "RSA PRIVATE KEY", "EC PRIVATE KEY")), "",
-                "Invalid base64 date.\n", 1, "EC PRIVATE KEY");
+                encrypted, 1, "EC PRIVATE KEY");
+  expect_result(keyvex({}, replace_all(legacy, "RSA PRIVATE KEY", "EC PARAMETERS")), "",
+                "Invalid base64 date.\n", 1, "EC PARAMETERS");
 }
 
 // The input's last line may be the END line without its line feed, as a
@@ -354,7 +493,7 @@ TEST(KeyvexRaw, Failures) {
        "SubjectPublicKeyInfo: Invalid object.\n"},
       {"bytes after the SubjectPublicKeyInfo", {"--public-key-info"}, spki + std::string(1, '\0'),
        "SubjectPublicKeyInfo: Invalid object.\n"},
-      {"EC key", {"--public-key-info", "-b"}, pem_body(key_bytes("ec-spki.pem")),
+      {"X25519 key", {"--public-key-info", "-b"}, pem_body(key_bytes("x25519.spki.pem")),
        "SubjectPublicKeyInfo: Unsupported algorithm.\n"},
       {"unknown algorithm, key bytes not DER", {"--public-key-info"}, unknown_algorithm,
        "SubjectPublicKeyInfo: Unsupported algorithm.\n"},
@@ -439,12 +578,360 @@ TEST(KeyvexRaw, SubjectPublicKeyInfoWrongInOnePlace) {
     expect_result(keyvex({"--public-key-info"}, c.der), "", c.err, 1, c.what);
 }
 
+// ssh-keygen's RSA and DSA keys give the values openssl lists for their
+// OpenSSL forms, and exactly the bytes those forms give: the private key
+// from "OPENSSH PRIVATE KEY", the public key from its .pub line and from
+// the line of ssh-keygen -y.
+TEST(KeyvexOpenssh, ConvertsAsItsOpensslForms) {
+  for (std::string name : {"ssh-rsa", "ssh-dsa"}) {
+    std::string want = expected_sexp(name + ".txt", true);
+    expect_result(keyvex({key(name + ".key")}), want, "", 0, name + ".key");
+    expect_result(keyvex({}, key_bytes(name + ".key")), want, "", 0, name + ".key on stdin");
+    expect_result(keyvex({key(name + ".pem")}), want, "", 0, name + ".pem");
+    expect_result(keyvex({key(name + ".p8.pem")}), want, "", 0, name + ".p8.pem");
+    std::string pub = expected_sexp(name + ".txt", false);
+    expect_result(keyvex({"--openssh-public-key", key(name + ".key.pub")}), pub, "", 0,
+                  name + ".key.pub");
+    expect_result(keyvex({"--openssh-public-key", key(name + ".y")}), pub, "", 0, name + ".y");
+    // -b has no effect on lines.
+    expect_result(keyvex({"--openssh-public-key", "-b"}, key_bytes(name + ".y")), pub, "", 0,
+                  name + ".y with -b");
+  }
+  // Among other blocks, and after a key of another form.
+  expect_result(keyvex({}, key_bytes("rsa512.pem") + key_bytes("cert.pem") + key_bytes("ssh-dsa.key")),
+                key_bytes("rsa512.sexp") + expected_sexp("ssh-dsa.txt", true),
+                "Ignoring unsupported object type `CERTIFICATE'.\n", 0, "mixed");
+}
+
+// ssh-keygen's ECDSA and Ed25519 keys: each ECDSA key gives the values
+// openssl lists for its OpenSSL forms, and exactly the bytes those forms
+// give; the Ed25519 key, which ssh-keygen writes in no OpenSSL form, the
+// bytes of the PKCS #8 key built here from its seed, with the public key
+// of ssh-keygen -y.
+TEST(KeyvexOpenssh, CurveKeysAsTheirOpensslForms) {
+  for (std::string size : {"256", "384", "521"}) {
+    std::string name = "ssh-ecdsa-" + size;
+    std::string want = expected_ecc_sexp(name + ".txt", "NIST P-" + size, true);
+    expect_result(keyvex({key(name + ".key")}), want, "", 0, name + ".key");
+    expect_result(keyvex({key(name + ".pem")}), want, "", 0, name + ".pem");
+    expect_result(keyvex({key(name + ".p8.pem")}), want, "", 0, name + ".p8.pem");
+    std::string pub = expected_ecc_sexp(name + ".txt", "NIST P-" + size, false);
+    expect_result(keyvex({"--openssh-public-key", key(name + ".key.pub")}), pub, "", 0,
+                  name + ".key.pub");
+    expect_result(keyvex({"--openssh-public-key", key(name + ".y")}), pub, "", 0, name + ".y");
+  }
+  // The seed: the first half of the 64-byte private string, whose second
+  // half is the public key, the last 32 bytes of the .pub line's blob.
+  std::string container = unbase64(pem_body(key_bytes("ssh-ed25519.key")));
+  std::string line = key_bytes("ssh-ed25519.y");
+  std::string blob = unbase64(line.substr(12, line.find(' ', 12) - 12));
+  ASSERT_EQ(blob.size(), 51u);
+  std::string q = blob.substr(19);
+  size_t at = container.find(std::string("\0\0\0\x40", 4));
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(container.substr(at + 4 + 32, 32), q);
+  std::string seed = container.substr(at + 4, 32);
+  std::string pkcs8 = std::string("\x30\x2e\x02\x01\x00\x30\x05\x06\x03\x2b\x65\x70\x04\x22\x04\x20", 16) + seed;
+  tool_result from_seed = keyvex({"--private-key"}, pkcs8);
+  expect_result(from_seed, from_seed.out, "", 0, "PKCS #8 from the seed");
+  EXPECT_NE(from_seed.out.find("(1:q32:" + q + ")"), std::string::npos);
+  expect_result(keyvex({key("ssh-ed25519.key")}), from_seed.out, "", 0, "ssh-ed25519.key");
+  expect_result(keyvex({"--openssh-public-key", key("ssh-ed25519.y")}),
+                "(10:public-key(3:ecc(5:curve7:Ed25519)(5:flags5:eddsa)(1:q32:" + q + ")))", "", 0,
+                "ssh-ed25519.y");
+}
+
+// Containers changed by hand (make-openssh-mutants.py), an encrypted one
+// and a security-key kind: each ends the run with its message, keys
+// before it written, keys after it not.
+TEST(KeyvexOpenssh, RefusedContainers) {
+  const std::string invalid = "Invalid OpenSSH private key.\n";
+  struct Case {
+    const char *file;
+    std::string err;
+  } cases[] = {
+      {"ssh-mut-check-words.key", invalid},
+      {"ssh-mut-padding.key", invalid},
+      {"ssh-mut-length.key", invalid},
+      {"ssh-mut-two-keys.key", invalid},
+      {"ssh-mut-public-blob.key", invalid},
+      {"ssh-mut-trailing.key", invalid},
+      {"ssh-mut-ed25519-halves.key", invalid},
+      {"ssh-ed25519-enc.key", "Encrypted keys are not supported; decrypt the key first.\n"},
+      {"ssh-sk-ed25519.key", "Security-key (sk-) keys are not supported.\n"},
+  };
+  std::string pem = key_bytes("rsa512.pem");
+  for (const Case &c : cases) {
+    expect_result(keyvex({key(c.file)}), "", c.err, 1, c.file);
+    expect_result(keyvex({}, pem + key_bytes(c.file) + pem), key_bytes("rsa512.sexp"), c.err, 1,
+                  std::string(c.file) + " between keys");
+  }
+  // The container cut short, and the magic alone.
+  std::string body = replace_all(pem_body(key_bytes("ssh-rsa.key")), "\n", "");
+  std::string cut = "-----BEGIN OPENSSH PRIVATE KEY-----\n" + body.substr(0, 400) +
+                    "\n-----END OPENSSH PRIVATE KEY-----\n";
+  expect_result(keyvex({}, cut), "", invalid, 1, "cut");
+  expect_result(keyvex({}, "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjE=\n"
+                           "-----END OPENSSH PRIVATE KEY-----\n"),
+                "", invalid, 1, "the magic alone");
+}
+
+// Public key lines as .pub files and authorized_keys hold them.
+TEST(KeyvexOpenssh, PublicKeyLines) {
+  std::string rsa = key_bytes("ssh-rsa.key.pub");
+  std::string dsa = key_bytes("ssh-dsa.key.pub");
+  std::string rsa_sexp = expected_sexp("ssh-rsa.txt", false);
+  std::string dsa_sexp = expected_sexp("ssh-dsa.txt", false);
+  std::string rsa_type = "ssh-rsa ";
+  std::string rsa_base64 = rsa.substr(rsa_type.size(), rsa.find(' ', rsa_type.size()) - rsa_type.size());
+  const std::string invalid = "Invalid OpenSSH public key.\n";
+  struct Case {
+    const char *what;
+    std::string input, out, err;
+    int status;
+  } cases[] = {
+      {"two keys", rsa + dsa, rsa_sexp + dsa_sexp, "", 0},
+      {"blank lines and comments",
+       "# keys\n\n  \t\n" + rsa + "   # indented comment\n\r\n" + dsa, rsa_sexp + dsa_sexp, "", 0},
+      {"CRLF line ends", replace_all(rsa + dsa, "\n", "\r\n"), rsa_sexp + dsa_sexp, "", 0},
+      {"no comment, no line feed", rsa_type + rsa_base64, rsa_sexp, "", 0},
+      {"blanks around the words", "\t " + rsa_type + "\t " + rsa_base64 + " \t a comment  \n",
+       rsa_sexp, "", 0},
+      {"empty input", "", "", "", 0},
+      {"the type of another kind", "ssh-dss " + rsa_base64 + "\n", "", invalid, 1},
+      {"no base64", "ssh-rsa\n", "", invalid, 1},
+      {"base64 that is not", "ssh-rsa " + rsa_base64.substr(0, rsa_base64.size() - 1) + "\n", "",
+       invalid, 1},
+      {"a blob cut short", "ssh-rsa " + rsa_base64.substr(0, rsa_base64.size() - 4) + "\n", "",
+       invalid, 1},
+      {"the blob's base64 with a line break", "ssh-rsa " + rsa_base64.substr(0, 40) + "\n" +
+       rsa_base64.substr(40) + "\n", "", invalid, 1},
+      {"a key after a bad line", "ssh-rsa AAAA\n" + rsa, "", invalid, 1},
+      {"a bad line after a key", rsa + "ssh-rsa AAAA\n" + dsa, rsa_sexp, invalid, 1},
+      {"authorized_keys options", "no-pty " + rsa, "",
+       "Unsupported OpenSSH key type `no-pty'.\n", 1},
+      {"a certificate", "ssh-rsa-cert-v01@openssh.com " + rsa_base64 + "\n", "",
+       "Unsupported OpenSSH key type `ssh-rsa-cert-v01@openssh.com'.\n", 1},
+      {"a PEM block", key_bytes("rsa512-spki.pem"), "",
+       "Unsupported OpenSSH key type `-----BEGIN'.\n", 1},
+      {"a security key", key_bytes("ssh-sk-ed25519.key.pub"), "",
+       "Security-key (sk-) keys are not supported.\n", 1},
+  };
+  for (const Case &c : cases) {
+    expect_result(keyvex({"--openssh-public-key"}, c.input), c.out, c.err, c.status, c.what);
+  }
+  // A toy key, the same blob with a byte after it, and with an even e.
+  auto line_of = [](const std::string &blob) { return "ssh-rsa " + base64(blob) + "\n"; };
+  // string "ssh-rsa", mpint e = 3, mpint n = 35 or 34.
+  std::string toy("\0\0\0\7ssh-rsa\0\0\0\1\3\0\0\0\1\x23", 21);
+  expect_result(keyvex({"--openssh-public-key"}, line_of(toy)),
+                "(10:public-key(14:rsa-pkcs1-sha1(1:n1:#)(1:e1:\3)))", "", 0, "toy key");
+  expect_result(keyvex({"--openssh-public-key"}, line_of(toy + std::string(1, '\0'))), "", invalid,
+                1, "a byte after the blob");
+  expect_result(keyvex({"--openssh-public-key"}, line_of(toy.substr(0, 15) + "\x02" + toy.substr(16))), "",
+                "Invalid OpenSSH public key.\n", 1, "e even");
+}
+
+// Two keys of each named curve, as openssl writes them, give the values
+// openssl lists for them: in PKCS #8, SEC 1 and SubjectPublicKeyInfo form,
+// the public key also with its point compressed, in PEM files and raw.
+TEST(KeyvexCurves, ConvertsEachCurveInEachForm) {
+  const std::pair<const char *, const char *> curves[] = {
+      {"p256", "NIST P-256"},           {"p384", "NIST P-384"},
+      {"p521", "NIST P-521"},           {"secp256k1", "secp256k1"},
+      {"bp256", "brainpoolP256r1"},     {"bp384", "brainpoolP384r1"},
+      {"bp512", "brainpoolP512r1"},
+  };
+  for (const auto &[file, curve] : curves) {
+    for (std::string n : {"1", "2"}) {
+      std::string base = std::string("ec-") + file + "-" + n;
+      std::string priv = expected_ecc_sexp(base + ".txt", curve, true);
+      std::string pub = expected_ecc_sexp(base + ".txt", curve, false);
+      expect_result(keyvex({key(base + ".p8.pem")}), priv, "", 0, base + ".p8.pem");
+      expect_result(keyvex({key(base + ".sec1.pem")}), priv, "", 0, base + ".sec1.pem");
+      expect_result(keyvex({key(base + ".spki.pem")}), pub, "", 0, base + ".spki.pem");
+      expect_result(keyvex({"--private-key", "-b"}, pem_body(key_bytes(base + ".p8.pem"))), priv,
+                    "", 0, base + " --private-key");
+      expect_result(keyvex({"--private-ec-key", "-b"}, pem_body(key_bytes(base + ".sec1.pem"))),
+                    priv, "", 0, base + " --private-ec-key");
+      expect_result(keyvex({"--public-key-info", "-b"}, pem_body(key_bytes(base + ".spki.pem"))),
+                    pub, "", 0, base + " --public-key-info");
+      if (n == "2")
+        expect_result(keyvex({key(base + ".spki-compressed.pem")}), pub, "", 0,
+                      base + ".spki-compressed.pem");
+    }
+  }
+  expect_result(keyvex({key("ec-p256-1.sec1-compressed.pem")}),
+                expected_ecc_sexp("ec-p256-1.txt", "NIST P-256", true), "", 0,
+                "SEC 1 with a compressed point");
+  expect_result(keyvex({key("ec-p256-ecparam.pem")}),
+                expected_ecc_sexp("ec-p256-ecparam.txt", "NIST P-256", true),
+                "Ignoring unsupported object type `EC PARAMETERS'.\n", 0, "ecparam -genkey");
+  // The earlier example of an unsupported algorithm, in a PEM file and raw.
+  std::string ec_spki = expected_ecc_sexp("ec-spki.txt", "NIST P-256", false);
+  expect_result(keyvex({key("ec-spki.pem")}), ec_spki, "", 0, "ec-spki.pem");
+  expect_result(keyvex({"--public-key-info", "-b"}, pem_body(key_bytes("ec-spki.pem"))), ec_spki,
+                "", 0, "ec-spki.pem --public-key-info -b");
+}
+
+// Structures changed by hand around ec-p256-1's key, and Edwards keys,
+// each wrong in one place, through the option of its form.
+TEST(KeyvexCurves, RefusedStructures) {
+  auto tlv = [](int tag, const std::string &contents) {
+    std::string head(1, static_cast<char>(tag));
+    size_t n = contents.size();
+    if (n < 128) {
+      head += static_cast<char>(n);
+    } else {
+      head += static_cast<char>(0x81);
+      head += static_cast<char>(n);
+    }
+    return head + contents;
+  };
+  auto bytes = [](const char *hex) {
+    std::string b;
+    for (; hex[0] && hex[1]; hex += 2) b += static_cast<char>(std::stoi(std::string(hex, 2), nullptr, 16));
+    return b;
+  };
+  std::map<std::string, std::string> v = openssl_values(key_bytes("ec-p256-1.txt"));
+  const std::string d = v["priv"], q = v["pub"];
+  const std::string other_q = openssl_values(key_bytes("ec-p256-2.txt"))["pub"];
+  ASSERT_EQ(d.size(), 32u);
+  ASSERT_EQ(q.size(), 65u);
+  const std::string n = bytes("ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc632551");
+  const std::string off_curve = q.substr(0, 64) + static_cast<char>(q[64] ^ 1);
+  const std::string id_ec = tlv(0x06, bytes("2a8648ce3d0201"));
+  const std::string p256 = tlv(0x06, bytes("2a8648ce3d030107"));
+  const std::string p384 = tlv(0x06, bytes("2b81040022"));
+  const std::string p224 = tlv(0x06, bytes("2b81040021"));
+  // Explicit parameters: SEQUENCE { version 1, ... }, cut to their start.
+  const std::string explicit_params = tlv(0x30, tlv(0x02, std::string(1, '\1')));
+  const std::string implicit_curve = tlv(0x05, "");
+  const std::string v0 = tlv(0x02, std::string(1, '\0')), v1 = tlv(0x02, std::string(1, '\1'));
+  auto bits = [&](const std::string &b) { return tlv(0x03, std::string(1, '\0') + b); };
+  auto ec_key = [&](const std::string &dd, const std::string &params, const std::string &point,
+                    const std::string &version = std::string("\x02\x01\x01", 3)) {
+    std::string body = version + tlv(0x04, dd);
+    if (!params.empty()) body += tlv(0xa0, params);
+    if (!point.empty()) body += tlv(0xa1, bits(point));
+    return tlv(0x30, body);
+  };
+  auto pkcs8 = [&](const std::string &algorithm, const std::string &key) {
+    return tlv(0x30, v0 + tlv(0x30, algorithm) + tlv(0x04, key));
+  };
+  auto spki = [&](const std::string &algorithm, const std::string &key) {
+    return tlv(0x30, tlv(0x30, algorithm) + bits(key));
+  };
+  const std::string id_ed25519 = tlv(0x06, bytes("2b6570"));
+  std::string ed_seed(32, '\x5a');
+  auto ed_pkcs8 = [&](const std::string &version, const std::string &key, const std::string &rest) {
+    return tlv(0x30, version + tlv(0x30, id_ed25519) + tlv(0x04, tlv(0x04, key)) + rest);
+  };
+  const std::string invalid8 = "Invalid PKCS#8 private key.\n";
+  const std::string curve8 = "PKCS#8 private key: Unsupported curve.\n";
+  const std::string invalid1 = "Invalid EC private key.\n";
+  const std::string curve1 = "EC private key: Unsupported curve.\n";
+  const std::string invalid_spki = "SubjectPublicKeyInfo: Invalid EC key.\n";
+  const std::string curve_spki = "SubjectPublicKeyInfo: Unsupported curve.\n";
+  const std::string pk8 = "--private-key", sec1 = "--private-ec-key", info = "--public-key-info";
+  struct Case {
+    const char *what;
+    std::string option, der, err;
+  } cases[] = {
+      // PKCS #8.
+      {"d = 0", pk8, pkcs8(id_ec + p256, ec_key(std::string(32, '\0'), "", "")), invalid8},
+      {"d = n", pk8, pkcs8(id_ec + p256, ec_key(n, "", "")), invalid8},
+      {"d of 33 bytes", pk8, pkcs8(id_ec + p256, ec_key('\0' + d, "", "")), invalid8},
+      {"an empty d", pk8, pkcs8(id_ec + p256, ec_key("", "", "")), invalid8},
+      {"ECPrivateKey version 0", pk8, pkcs8(id_ec + p256, ec_key(d, "", "", v0)), invalid8},
+      {"[0] of another curve", pk8, pkcs8(id_ec + p256, ec_key(d, p384, "")), invalid8},
+      {"[1] of another key", pk8, pkcs8(id_ec + p256, ec_key(d, p256, other_q)), invalid8},
+      {"[1] off the curve", pk8, pkcs8(id_ec + p256, ec_key(d, p256, off_curve)), invalid8},
+      {"no curve", pk8, pkcs8(id_ec, ec_key(d, p256, q)), invalid8},
+      {"a curve and more", pk8, pkcs8(id_ec + p256 + implicit_curve, ec_key(d, "", "")), invalid8},
+      {"explicit parameters", pk8, pkcs8(id_ec + explicit_params, ec_key(d, "", "")), curve8},
+      {"implicitCurve", pk8, pkcs8(id_ec + implicit_curve, ec_key(d, "", "")), curve8},
+      {"secp224r1", pk8, pkcs8(id_ec + p224, ec_key(d, "", "")), curve8},
+      {"a byte after the ECPrivateKey", pk8, pkcs8(id_ec + p256, ec_key(d, "", "") + '\0'), invalid8},
+      // SEC 1.
+      {"SEC 1 without [0]", sec1, ec_key(d, "", q), invalid1},
+      {"SEC 1 of secp224r1", sec1, ec_key(d, p224, ""), curve1},
+      {"SEC 1 with explicit parameters", sec1, ec_key(d, explicit_params, ""), curve1},
+      {"SEC 1 with [1] of another key", sec1, ec_key(d, p256, other_q), invalid1},
+      {"SEC 1 with d = n", sec1, ec_key(n, p256, ""), invalid1},
+      {"SEC 1 cut short", sec1, ec_key(d, p256, q).substr(0, 60), invalid1},
+      // SubjectPublicKeyInfo.
+      {"a point off the curve", info, spki(id_ec + p256, off_curve), invalid_spki},
+      {"the point at infinity", info, spki(id_ec + p256, std::string(1, '\0')), invalid_spki},
+      {"a hybrid point", info, spki(id_ec + p256, '\x06' + q.substr(1)), invalid_spki},
+      {"a compressed x without a square root", info,
+       spki(id_ec + p256, '\x02' + std::string(31, '\0') + '\1'), invalid_spki},
+      {"a point a byte short", info, spki(id_ec + p256, q.substr(0, 64)), invalid_spki},
+      {"unused bits", info, tlv(0x30, tlv(0x30, id_ec + p256) + tlv(0x03, '\1' + q)), invalid_spki},
+      {"a public key of secp224r1", info, spki(id_ec + p224, q), curve_spki},
+      {"a public key with explicit parameters", info, spki(id_ec + explicit_params, q), curve_spki},
+      {"Ed25519 with parameters", info, spki(id_ed25519 + implicit_curve, std::string(32, '\1')),
+       invalid_spki},
+      {"Ed25519 key of 31 bytes", info, spki(id_ed25519, std::string(31, '\1')), invalid_spki},
+      {"Ed25519 key of 33 bytes", info, spki(id_ed25519, std::string(33, '\1')), invalid_spki},
+      {"Ed25519 y = p", info, spki(id_ed25519, '\xed' + std::string(30, '\xff') + '\x7f'),
+       invalid_spki},
+      {"Ed25519 neutral element", info, spki(id_ed25519, '\1' + std::string(31, '\0')),
+       invalid_spki},
+      // Edwards private keys.
+      {"Ed25519 private key of 31 bytes", pk8, ed_pkcs8(v0, std::string(31, '\x5a'), ""), invalid8},
+      {"Ed25519 private key of 33 bytes", pk8, ed_pkcs8(v0, std::string(33, '\x5a'), ""), invalid8},
+      {"Ed25519 version 2 with another public key", pk8,
+       ed_pkcs8(v1, ed_seed, tlv(0x81, std::string(1, '\0') + std::string(32, '\1'))), invalid8},
+      {"Ed448 private key of 56 bytes", pk8,
+       tlv(0x30, v0 + tlv(0x30, tlv(0x06, bytes("2b6571"))) + tlv(0x04, tlv(0x04, std::string(56, '\1')))),
+       invalid8},
+      {"Ed448 key of 32 bytes", info, spki(tlv(0x06, bytes("2b6571")), std::string(32, '\1')),
+       invalid_spki},
+      {"Ed25519 version 1 with a public key", pk8,
+       ed_pkcs8(v0, ed_seed, tlv(0x81, std::string(1, '\0') + std::string(32, '\1'))), invalid8},
+  };
+  // The unchanged structures convert.
+  EXPECT_EQ(keyvex({pk8}, pkcs8(id_ec + p256, ec_key(d, p256, q))).status, 0);
+  EXPECT_EQ(keyvex({sec1}, ec_key(d, p256, q)).status, 0);
+  EXPECT_EQ(keyvex({info}, spki(id_ec + p256, q)).status, 0);
+  EXPECT_EQ(keyvex({pk8}, ed_pkcs8(v0, ed_seed, "")).status, 0);
+  for (const Case &c : cases) expect_result(keyvex({c.option}, c.der), "", c.err, 1, c.what);
+  // An unsupported curve in a PEM input ends the run.
+  std::string p224_key = "-----BEGIN EC PRIVATE KEY-----\n" + base64(ec_key(d, p224, "")) +
+                         "\n-----END EC PRIVATE KEY-----\n";
+  expect_result(keyvex({}, p224_key + key_bytes("rsa512.pem")), "", curve1, 1, "secp224r1 in PEM");
+}
+
+// Edwards keys: PKCS #8 version 1 as openssl writes it, version 2 with the
+// public key, RFC 8410's example, and the public keys.
+TEST(KeyvexCurves, EdwardsKeys) {
+  std::string ed25519 = expected_ecc_sexp("ed25519-1.txt", "Ed25519", true);
+  std::string rfc8410 = expected_ecc_sexp("rfc8410-ed25519-v1.txt", "Ed25519", true);
+  const pem_case cases[] = {
+      {"version 1", key_bytes("ed25519-1.p8.pem"), ed25519, ""},
+      {"version 2", key_bytes("ed25519-1-v2.p8.pem"), ed25519, ""},
+      {"RFC 8410, version 1", key_bytes("rfc8410-ed25519-v1.p8.pem"), rfc8410, ""},
+      {"RFC 8410, with its attribute and public key", key_bytes("rfc8410-ed25519.p8.pem"), rfc8410,
+       ""},
+      {"Ed25519 public key", key_bytes("ed25519-1.spki.pem"),
+       expected_ecc_sexp("ed25519-1.txt", "Ed25519", false), ""},
+      {"Ed448 public key", key_bytes("ed448-1.spki.pem"),
+       expected_ecc_sexp("ed448-1.txt", "Ed448", false), ""},
+      {"Ed448, version 1", key_bytes("ed448-1.p8.pem"),
+       expected_ecc_sexp("ed448-1.txt", "Ed448", true), ""},
+      {"Ed448, version 2", key_bytes("ed448-1-v2.p8.pem"),
+       expected_ecc_sexp("ed448-1.txt", "Ed448", true), ""},
+  };
+  for (const pem_case &c : cases) expect_result(keyvex({}, c.input), c.out, c.err, 0, c.what);
+}
+
 TEST(KeyvexFiles, StopsAtMissingFile) {
   std::string missing = key("no-such-file.pem");
   expect_result(keyvex({key("rsa512.pem"), missing, key("rsa1024.pem")}), key_bytes("rsa512.sexp"),
                 "Failed to open `" + missing + "': No such file or directory.\n", 1, "missing");
   // A failing file ends the run before the next one is opened.
-  expect_result(keyvex({key("ec-spki.pem"), missing}), "",
+  expect_result(keyvex({key("x25519.spki.pem"), missing}), "",
                 "SubjectPublicKeyInfo: Unsupported algorithm.\n", 1, "failure first");
 }
 
@@ -466,6 +953,8 @@ TEST(KeyvexCommandLine, HelpNamesOptionsAndMarkers) {
       {"--private-dsa-key", ".B \\-\\-private\\-dsa\\-key\n"},
       {"--public-key-info", ".B \\-\\-public\\-key\\-info\n"},
       {"--private-key", ".B \\-\\-private\\-key\n"},
+      {"--openssh-public-key", ".B \\-\\-openssh\\-public\\-key\n"},
+      {"--private-ec-key", ".B \\-\\-private\\-ec\\-key\n"},
       {"-b, --base-64", ".BR \\-b \", \" \\-\\-base\\-64\n"},
       {"--help", ".B \\-\\-help\n"},
       {"-V, --version", ".BR \\-V \", \" \\-\\-version\n"},
@@ -475,7 +964,8 @@ TEST(KeyvexCommandLine, HelpNamesOptionsAndMarkers) {
     EXPECT_NE(page.find(std::string(".TP\n") + o.roff), std::string::npos) << o.help << " in keyvex(1)";
   }
   for (const char *marker :
-       {"RSA PRIVATE KEY", "RSA PUBLIC KEY", "DSA PRIVATE KEY", "PUBLIC KEY", "PRIVATE KEY"}) {
+       {"RSA PRIVATE KEY", "RSA PUBLIC KEY", "DSA PRIVATE KEY", "PUBLIC KEY", "PRIVATE KEY",
+        "OPENSSH PRIVATE KEY", "EC PRIVATE KEY"}) {
     EXPECT_NE(r.out.find(marker), std::string::npos) << marker;
     EXPECT_NE(page.find(std::string(".B ") + marker + "\n"), std::string::npos) << marker;
   }
