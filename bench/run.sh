@@ -3,8 +3,8 @@
 # Benchmarks run by `make bench`: one section after another, then the time
 # they took. With a BASELINE_BIN_DIR (another build's bin/ directory) every
 # row of the programs also runs that build's program, alternating with
-# ours. BENCH_ONLY=PROGRAM (trevex, orvik-sum or orvik-rivulex) runs the
-# rows of that program only, without the micro-benchmarks.
+# ours. BENCH_ONLY=PROGRAM (trevex, keyvex, orvik-sum or orvik-rivulex)
+# runs the rows of that program only, without the micro-benchmarks.
 #
 # Usage: sh bench/run.sh BUILD_BIN_DIR [BENCH_BIN_DIR [BASELINE_BIN_DIR]]
 set -eu
@@ -25,6 +25,11 @@ sh "$here/startup.sh" "$bin" ${base:+"$base"}
 if [ -z "$only" ] || [ "$only" = orvik-sum ]; then
   echo
   sh "$here/hash.sh" "$bin" ${base:+"$base"}
+fi
+# keyvex on many elliptic-curve keys, against one scalar multiplication.
+if [ -z "$only" ] || [ "$only" = keyvex ]; then
+  echo
+  sh "$here/keys.sh" "$bin" "$micro"
 fi
 
 # The micro-benchmarks of the codecs and the reader, when they were built.

@@ -49,7 +49,9 @@ here=$(dirname "$0")
 
 case $only in
   "" | trevex | orvik-sum | orvik-rivulex) ;;
-  *) echo "tools.sh: BENCH_ONLY is one of trevex, orvik-sum, orvik-rivulex" >&2; exit 1 ;;
+  # keyvex's rows are keys.sh's.
+  keyvex) exit 0 ;;
+  *) echo "tools.sh: BENCH_ONLY is one of trevex, keyvex, orvik-sum, orvik-rivulex" >&2; exit 1 ;;
 esac
 # wanted PROGRAM: whether the rows of the program run.
 wanted() { [ -z "$only" ] || [ "$only" = "$1" ]; }
