@@ -28,6 +28,7 @@
 #include "tarsel/der_key.hpp"
 #include "tarsel/gmp_memory.hpp"
 #include "tarsel/sexp_key.hpp"
+#include "version.hpp"
 
 static_assert(RSA_PRIVATE_KEY == 512 && RSA_PUBLIC_KEY == 513 && DSA_PRIVATE_KEY == 514 &&
               GENERAL_PUBLIC_KEY == 515 && GENERAL_PRIVATE_KEY == 516);

@@ -23,6 +23,7 @@
 #include "orvik/base16.hpp"
 #include "orvik/hash.hpp"
 #include "sum/sum_digest.hpp"
+#include "version.hpp"
 
 namespace {
 
