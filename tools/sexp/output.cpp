@@ -172,7 +172,7 @@ static uint64_t wrap_limit(const sexp_output *output) {
 }
 
 // The longest text that put_encoded_run writes on in the emptied buffer
-// rather than staged: the region's short texts (put_coded_data).
+// rather than staged: the region's short texts (sexp_put_coded_data).
 constexpr size_t refill_most = 2048;
 
 // Encoded characters of the open region with the line breaks of the wrap
@@ -259,7 +259,7 @@ static void put_encoded_run(sexp_output *output, const uint8_t *chars, size_t le
 // A region's text: a short one, such as the stage of a run, encoded
 // straight into the stream's buffer where it meets no break, else into a
 // small buffer of its own; a long one a block at a time.
-static void put_coded_data(sexp_output *output, uint32_t length, const uint8_t *data) {
+void sexp_put_coded_data(sexp_output *output, uint32_t length, const uint8_t *data) {
   constexpr uint32_t small = 3 * 256;
   static_assert(2 * small <= refill_most);
   if (length > small) {
@@ -289,7 +289,7 @@ static void put_coded_data(sexp_output *output, uint32_t length, const uint8_t *
 // plain bytes are written as one run.
 void sexp_put_data(sexp_output *output, uint32_t length, const uint8_t *data) {
   if (output->coding)
-    put_coded_data(output, length, data);
+    sexp_put_coded_data(output, length, data);
   else if (output->hash)
     sexp_put_hashed(output, data, length);
   else
@@ -327,13 +327,6 @@ void sexp_put_newline(sexp_output *output, uint32_t indent) {
 void sexp_put_soft_newline(sexp_output *output, uint32_t indent) {
   sexp_put_newline(output, indent);
   output->soft_newline = 1;
-}
-
-void sexp_put_code_start(sexp_output *output, const orvik_armor *coding) {
-  assert(!output->coding);
-  output->coding_indent = output->pos;
-  output->coding = coding;
-  coding->encode_init(&output->base64);
 }
 
 void sexp_put_code_end(sexp_output *output) {

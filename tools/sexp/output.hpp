@@ -6,6 +6,7 @@
 #define TOOLS_OUTPUT_HPP
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -79,8 +80,14 @@ void sexp_put_newline(sexp_output *output, uint32_t indent);
 // break request is absorbed unless a character reaches the stream first.
 void sexp_put_soft_newline(sexp_output *output, uint32_t indent);
 // Opens an encoded region at the current column, which its continuation
-// lines are indented to. No region may be open.
-void sexp_put_code_start(sexp_output *output, const orvik_armor *coding);
+// lines are indented to. No region may be open. Inline, for the string
+// writer's encoded forms.
+inline void sexp_put_code_start(sexp_output *output, const orvik_armor *coding) {
+  assert(!output->coding);
+  output->coding_indent = output->pos;
+  output->coding = coding;
+  coding->encode_init(&output->base64);
+}
 // Closes the open region; its final characters are written unwrapped.
 void sexp_put_code_end(sexp_output *output);
 // Writes in base16, wrapped like a region, the digest of what was hashed

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Steps of the output writer that only the writer's own modules (the
 // character writer and the string writer) and their unit tests call: the
-// decimal length, and the plain route of the bytes that go to the stream's
-// buffer or the hash's stage, inline here for the string writer's fast
-// paths.
+// decimal length, the text of an open region, and the plain route of the
+// bytes that go to the stream's buffer or the hash's stage, inline here
+// for the string writer's fast paths.
 #ifndef TOOLS_OUTPUT_INTERNAL_HPP
 #define TOOLS_OUTPUT_INTERNAL_HPP
 
@@ -18,6 +18,11 @@
 // Writes the decimal digits of length, without leading zeros ("0" for
 // zero), each through sexp_put_char.
 void sexp_put_length(sexp_output *output, uint32_t length);
+
+// sexp_put_data inside the open region, which there must be: the region's
+// text, a short one encoded straight into the stream's buffer where it
+// meets no break, a long one a block at a time.
+void sexp_put_coded_data(sexp_output *output, uint32_t length, const uint8_t *data);
 
 // Copies n bytes into the stream's buffer when they fit in the room it has
 // left, as n putc calls would; returns false, having written nothing, when

@@ -106,12 +106,13 @@ static void put_quoted(sexp_output *output, const uint8_t *s, uint32_t size, uin
   sexp_put_char(output, '"');
 }
 
-// An encoded form between its delimiters.
-static void put_encoded(sexp_output *output, uint8_t delimiter, const orvik_armor *coding, const uint8_t *s,
-                        uint32_t size) {
+// An encoded form between its delimiters. In line, as one step with the
+// dispatch below.
+[[gnu::always_inline]] static inline void put_encoded(sexp_output *output, uint8_t delimiter,
+                                                     const orvik_armor *coding, const uint8_t *s, uint32_t size) {
   sexp_put_char(output, delimiter);
   sexp_put_code_start(output, coding);
-  sexp_put_data(output, size, s);
+  sexp_put_coded_data(output, size, s);
   sexp_put_code_end(output);
   sexp_put_char(output, delimiter);
 }
