@@ -19,6 +19,7 @@ void sexp_layout_stack_clear(sexp_layout_stack *stack) {
 
 void sexp_layout_stack_grow(sexp_layout_stack *stack) {
   const size_t grown = stack->alloc ? 2 * stack->alloc : 64;
-  stack->frames = static_cast<sexp_layout_frame *>(orvik_xrealloc(nullptr, stack->frames, grown * sizeof(sexp_layout_frame)));
+  stack->frames = static_cast<sexp_layout_frame *>(
+      orvik_xrealloc(nullptr, stack->frames, grown * sizeof(sexp_layout_frame)));
   stack->alloc = grown;
 }

@@ -63,7 +63,8 @@ inline uint32_t sexp_layout_stack_indent(const sexp_layout_stack *stack) {
 // newline(indent), which writes a line break to indent. Returns the
 // indentation the element is placed at, which its own lists begin at.
 template <class Writer>
-[[gnu::always_inline]] inline uint32_t sexp_layout_frame_place(sexp_layout_frame *list, Writer &writer, bool comment) {
+[[gnu::always_inline]] inline uint32_t sexp_layout_frame_place(sexp_layout_frame *list, Writer &writer,
+                                                               bool comment) {
   if (list->item >= 2) {
     writer.newline(list->indent);
   } else if (list->item == 0 && comment) {
@@ -93,7 +94,7 @@ struct sexp_layout_held {
   sexp_layout_stack *stack;
   sexp_layout_frame *frames;  // the stack's, but for the innermost
   size_t alloc;
-  size_t size;      // open lists
+  size_t size;             // open lists
   sexp_layout_frame top;   // the innermost list's frame, while size > 0
 };
 
@@ -129,7 +130,8 @@ inline void sexp_layout_release(const sexp_layout_held &held) {
 
 // sexp_layout_stack_place on the hold.
 template <class Writer>
-[[gnu::always_inline]] inline uint32_t sexp_layout_held_place(sexp_layout_held *held, Writer &writer, bool comment) {
+[[gnu::always_inline]] inline uint32_t sexp_layout_held_place(sexp_layout_held *held, Writer &writer,
+                                                              bool comment) {
   return sexp_layout_frame_place(&held->top, writer, comment);
 }
 
