@@ -232,6 +232,13 @@ TEST(OutputWriterDeathTest, MisuseIsAnInternalError) {
 }
 
 // -- Runs against one byte at a time ----------------------------------------
+//
+// sexp_put_data, which routes a whole run at once (plain bytes in one
+// write, a region's bytes through the codec a block at a time with the
+// wrapped text staged, a hash 16384 bytes per update), against a loop of
+// sexp_put_char over the same bytes: the same stream contents, column and
+// soft break flag, the same digest, and the same diagnostic after the same
+// output when the stream fails.
 
 struct setup {
   uint32_t width = 72;
