@@ -10,6 +10,8 @@
 #include "sexp/input.hpp"
 #include "sexp/output.hpp"
 #include "sexp/parse.hpp"
+#include "sexp/string_output.hpp"
+#include "sexp/token_reader.hpp"
 
 namespace {
 

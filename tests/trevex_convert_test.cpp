@@ -8,6 +8,8 @@
 #include <random>
 #include <string>
 
+#include "sexp/string_output.hpp"
+
 namespace {
 
 // One list level per call: the layout as the straightforward recursion

@@ -28,6 +28,7 @@
 #include "common/misc.hpp"
 #include "keyvex/pem_reader.hpp"
 #include "tarsel/gmp_memory.hpp"
+#include "version.hpp"
 
 namespace {
 

@@ -5,9 +5,12 @@
 #include <cstring>
 
 #include "sexp/byte_class.hpp"
+#include "sexp/output.hpp"
 #include "sexp/run_cursor.hpp"
 #include "sexp/run_plain.hpp"
 #include "sexp/run_text.hpp"
+#include "sexp/short_copy.hpp"
+#include "sexp/string_output.hpp"
 
 namespace {
 
@@ -98,19 +101,19 @@ struct text_layout {
 // Writes what the layout puts before an element: at depth 0 the line
 // break that ends the item before, else the separator of its list.
 // Returns the indentation the element's own lists begin at.
-[[gnu::always_inline]] inline uint32_t place(run_staged_text *text, conv_stack_held *stack, uint64_t depth) {
+[[gnu::always_inline]] inline uint32_t place(run_staged_text *text, sexp_layout_held *stack, uint64_t depth) {
   if (depth == 0) {
     text->put_newline(0);
     return 0;
   }
   text_layout writer{text};
-  return conv_held_place(stack, writer, false);
+  return sexp_layout_held_place(stack, writer, false);
 }
 
 // The plain elements (run_take_plain), each laid out as in the loop below.
 struct plain_layout {
   run_staged_text *text;
-  conv_stack_held *frames;
+  sexp_layout_held *frames;
   uint32_t *ind;
   const uint8_t *end;  // the window's
   // The layout's work per token hides the masks' latency.
@@ -121,11 +124,11 @@ struct plain_layout {
   [[gnu::always_inline]] void list_start(uint64_t depth) {
     *ind = place(text, frames, depth);
     text->put('(');
-    conv_held_push(frames, *ind);
+    sexp_layout_held_push(frames, *ind);
   }
   [[gnu::always_inline]] void list_end() {
     text->put(')');
-    conv_held_pop(frames);
+    sexp_layout_held_pop(frames);
   }
   // A plain element's string has 48 bytes or more readable at its span.
   [[gnu::always_inline]] void string(const run_string &s, uint64_t depth) {
@@ -153,7 +156,7 @@ struct plain_layout {
 }  // namespace
 
 void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
-                            conv_stack *stack, uint64_t *depth, uint32_t *indent, bool next_items) {
+                            sexp_layout_stack *stack, uint64_t *depth, uint32_t *indent, bool next_items) {
   if (output->coding || output->hash || output->soft_newline || stack->size == 0) return;
   run_cursor cur;
   if (!run_cursor_start(&cur, parser, token, *depth)) return;
@@ -165,14 +168,14 @@ void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sex
   // run's locals until it ends.
   run_stage stage;
   run_staged_text text(output, &stage);
-  conv_stack_held frames = conv_stack_hold(stack);
+  sexp_layout_held frames = sexp_layout_hold(stack);
   uint32_t ind = *indent;
   run_element e{};
   plain_layout plain{&text, &frames, &ind, end};
   while (run_take_plain(&cur, plain, next_items) && run_next(&cur, &e, advanced)) {
     if (e.kind == RUN_LIST_END) {
       text.put(')');
-      conv_held_pop(&frames);
+      sexp_layout_held_pop(&frames);
     } else if (e.kind == RUN_COMMENT) [[unlikely]] {
       // Inside a list: placed as a comment and written as it stands. Its
       // soft line break, to the column it was placed at, would take the
@@ -182,7 +185,7 @@ void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sex
       // is the writer's soft line break.
       if (cur.depth == 0) break;
       text_layout writer{&text};
-      ind = conv_held_place(&frames, writer, true);
+      ind = sexp_layout_held_place(&frames, writer, true);
       if (e.string.first >= 0) text.put(';');
       text.put(e.string.span, e.string.span_size, e.string.readable(end));
       if (run_ends_list_next(cur, e)) text.put_newline(ind);
@@ -190,7 +193,7 @@ void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sex
       ind = place(&text, &frames, cur.depth);
       if (e.kind == RUN_LIST_START) {
         text.put('(');
-        conv_held_push(&frames, ind);
+        sexp_layout_held_push(&frames, ind);
       } else if (e.kind == RUN_DISPLAY) {
         text.put('[');
         put_string(&text, e.hint, end);
@@ -202,7 +205,7 @@ void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sex
     }
     if (!run_take(&cur, e, next_items)) break;
   }
-  conv_stack_release(frames);
+  sexp_layout_release(frames);
   if (!cur.taken) return;
   text.flush();
   // The last element found, a comment, was the last taken: its soft line

@@ -7,7 +7,7 @@
 // strings without escapes and "#...#" and "|...|" strings) are found whole
 // in the input's window (stdio_window.hpp) with one scan each
 // (run_cursor.hpp). A run places them by the layout's rule
-// (conv_frame_place, with the innermost frame held in the run's locals)
+// (sexp_layout_frame_place, with the innermost frame held in the run's locals)
 // and collects the text of those it writes as tokens, quoted without
 // escapes, or encoded where the width cannot break the text; any other
 // string goes to the writer's string output after the text before it. So
@@ -17,10 +17,9 @@
 
 #include <cstdint>
 
-#include "sexp/input.hpp"
+#include "sexp/layout.hpp"
 #include "sexp/output.hpp"
 #include "sexp/parse.hpp"
-#include "sexp/layout.hpp"
 
 // Inside an item written in the advanced syntax, with *depth (at least 1)
 // lists open whose frames are on stack, and *indent the layout's current
@@ -42,6 +41,6 @@
 // that is invalid or could decode to more than the token's buffer holds). Inside a transport region of the input the window is
 // that of its decoded bytes, and only the canonical syntax is taken.
 void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
-                            conv_stack *stack, uint64_t *depth, uint32_t *indent, bool next_items);
+                            sexp_layout_stack *stack, uint64_t *depth, uint32_t *indent, bool next_items);
 
 #endif

@@ -12,7 +12,7 @@
 #include <array>
 #include <cstdint>
 
-#include "common/misc.hpp"
+#include "sexp/token_chars.hpp"
 
 // The letter after the backslash for the control codes 0 to 31 that have
 // one in the quoted form; 0 for the others.
@@ -54,6 +54,12 @@ inline constexpr std::array<uint8_t, 256> sexp_byte_class = [] {
   }
   return t;
 }();
+
+// The first byte in [p, end) that is not white space, or end.
+inline const uint8_t *sexp_scan_white(const uint8_t *p, const uint8_t *end) {
+  while (p < end && (sexp_byte_class[*p] & BYTE_WHITE)) p++;
+  return p;
+}
 
 #ifdef __SSE2__
 #include <emmintrin.h>

@@ -5,10 +5,11 @@
 #include <cstring>
 
 #include "sexp/byte_class.hpp"
-#include "sexp/input.hpp"
+#include "sexp/output.hpp"
 #include "sexp/run_cursor.hpp"
 #include "sexp/run_plain.hpp"
 #include "sexp/run_text.hpp"
+#include "sexp/short_copy.hpp"
 
 namespace {
 

@@ -16,10 +16,8 @@
 
 #include <cstdint>
 
-#include "sexp/input.hpp"
 #include "sexp/output.hpp"
 #include "sexp/parse.hpp"
-#include "sexp/stdio_window.hpp"
 
 // What the writer puts between two items whose canonical forms a run
 // writes (a digest and a line break, or the end of one transport region

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Reading S-expressions: a character layer that keeps one current character
-// and decodes base64 and base16 regions in line up to their terminator, and
-// the token reader built on it.
+// The character layer of the S-expression reader: one current character,
+// with base64 and base16 regions decoded in line up to their terminator.
+// The token reader (token_reader.hpp) is built on it.
 #ifndef TOOLS_INPUT_HPP
 #define TOOLS_INPUT_HPP
 
@@ -9,15 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
-#include "sexp/byte_class.hpp"
-#include "common/misc.hpp"
 #include "orvik/armor.hpp"
 #include "orvik/base16.hpp"
 #include "orvik/base64.hpp"
-#include "orvik/buffer.hpp"
-#include "sexp/short_copy.hpp"
+#include "sexp/enums.hpp"
 #include "sexp/stdio_window.hpp"
 
 enum sexp_char_type {
@@ -39,7 +35,7 @@ struct sexp_input {
   const orvik_armor *coding;  // codec of the open region, or null
   sexp_decode_state state;
   uint8_t terminator;
-  sexp_token token;  // kind of the token read last
+  sexp_token token;  // kind of the token read last: the token reader's, which alone sets it
   // Inside a region: bytes decoded ahead of the current character, handed
   // out before anything more is read, and whether the text after them is
   // invalid (reported once they are used up).
@@ -104,55 +100,6 @@ inline bool sexp_input_windowed(const sexp_input *input) {
   return w.begin < w.end;
 }
 
-// Makes room in `string` for a string of `size` bytes as the token reader
-// does before it reads one: emptied, and grown by doubling when it is too
-// small. False when it cannot grow (the token reader then reports it).
-inline bool sexp_string_room(orvik_buffer *string, size_t size) {
-  orvik_buffer_reset(string);
-  return string->alloc >= size || orvik_buffer_grow(string, size);
-}
-
-// The verbatim string of the canonical syntax whose first length digit is
-// `digit` and whose further digits start at p, when [p, end) holds the rest
-// of its digits, its colon and its bytes: sets *length and returns where
-// its bytes begin. Null when it is not such a string, is not whole there,
-// or has a length of ten digits or a leading zero before more digits
-// (which the token reader's checked path reports).
-inline const uint8_t *sexp_scan_verbatim(uint8_t digit, const uint8_t *p, const uint8_t *end,
-                                         uint32_t *length) {
-  uint32_t n = digit - '0';
-  // After "0" the colon must follow; nine digits cannot overflow.
-  if (n != 0)
-    for (const uint8_t *last = p + 8; p < end && sexp_is_digit(*p); p++) {
-      if (p == last) return nullptr;
-      n = n * 10 + (*p - '0');
-    }
-  if (p == end || *p != ':' || static_cast<size_t>(end - p - 1) < n) return nullptr;
-  *length = n;
-  return p + 1;
-}
-
-// sexp_get_token for the commonest string of the canonical syntax, "n:"
-// and its bytes, when the current character is its first digit and the
-// window holds the rest of the digits, the colon, the bytes and the byte
-// after them: all are taken as the one-byte path would take them, into
-// `string` (emptied first, and grown as reading it byte by byte would grow
-// it), and the byte after becomes current. False, having taken nothing,
-// in every other case (a string sexp_scan_verbatim does not find whole, a
-// buffer that must grow and cannot).
-inline bool sexp_get_verbatim_buffered(sexp_input *input, orvik_buffer *string) {
-  const stdio_read_window w = sexp_input_window(input);
-  uint32_t length;
-  const uint8_t *p = sexp_scan_verbatim(input->c, w.begin, w.end, &length);
-  // The byte after the string must be there too.
-  if (!p || static_cast<size_t>(w.end - p) == length || !sexp_string_room(string, length)) return false;
-  sexp_copy_short(string->contents, string->alloc, p, static_cast<size_t>(w.end - p), length);
-  string->size = length;
-  input->token = SEXP_STRING;
-  sexp_input_take_through(input, p + length);
-  return true;
-}
-
 // At a transport region's last decoded byte, a list's end that is the
 // current character, where the region ends right after it (nothing but its
 // terminator follows, and its text is complete) and the next region
@@ -164,10 +111,5 @@ inline bool sexp_get_verbatim_buffered(sexp_input *input, orvik_buffer *string) 
 // the stream's window does not hold the characters up to the next
 // region's first byte. The parser's call (sexp_parse_next_region).
 bool sexp_input_next_region(sexp_input *input);
-
-// Reads one token at the current character into input->token; a string's or
-// comment's bytes go to `string`, which is emptied first. Leaves the current
-// character on the first byte after the token.
-void sexp_get_token(sexp_input *input, sexp_mode mode, orvik_buffer *string);
 
 #endif

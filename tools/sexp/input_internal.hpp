@@ -1,16 +1,23 @@
 // SPDX-License-Identifier: MIT
-// Steps of the reader that only the reader's own module and its unit tests
-// call: the raw and the required advance, the append to a string buffer,
-// opening and closing a decoded region, and the pieces of the token reader.
+// Steps of the character layer that only the reader's own modules (the
+// character layer and the token reader) and their unit tests call: the raw
+// and the required advance, the append to a string buffer, opening and
+// closing a decoded region, and the bytes decoded ahead handed out a run at
+// a time. The advances and the append are inline here for the token
+// reader's loops, with the reader's fatal errors they end in.
 #ifndef TOOLS_INPUT_INTERNAL_HPP
 #define TOOLS_INPUT_INTERNAL_HPP
 
+#include <cassert>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 
-#include "sexp/input.hpp"
-#include "common/misc.hpp"
 #include "orvik/armor.hpp"
 #include "orvik/buffer.hpp"
+#include "sexp/input.hpp"
+#include "sexp/messages.hpp"
+#include "sexp/stdio_window.hpp"
 
 // Reads one byte from the stream, never decoding, whether or not a region
 // is open. At end of input ctype becomes SEXP_EOF_CHAR and c is kept.
@@ -28,20 +35,90 @@ void sexp_input_start_coding(sexp_input *input, const orvik_armor *coding, uint8
 // decoded data is complete. Reads nothing: the terminator stays current.
 void sexp_input_end_coding(sexp_input *input);
 
-// The pieces of sexp_get_token. Each is entered with the current character
-// on the first byte of what it reads and leaves it on the byte after.
-// A string with a length prefix; the current character is its first digit.
-void sexp_get_string_length(sexp_input *input, sexp_mode mode, orvik_buffer *string);
-// A quoted, hexadecimal, base64 or bare string without a length prefix.
-void sexp_get_string(sexp_input *input, orvik_buffer *string);
-// A bare token; the current character must be normal and no region open.
-void sexp_get_token_string(sexp_input *input, orvik_buffer *string);
-// A comment from its ";" up to, not including, the line feed or the end of
-// input.
-void sexp_get_comment(sexp_input *input, orvik_buffer *string);
-// Reads the next character of a quoted string, entered on the opening quote
-// or on the character read last: 1 when a string character (escapes
-// applied) stands in c, 0 when c is the closing quote.
-int sexp_get_quoted_char(sexp_input *input);
+// The reader's fatal errors, each reported from one place. Every error
+// found in what has been read goes through sexp_input_fail, which gives
+// back first. A read error finds nothing decoded ahead: the stream is read
+// only once those characters are used up.
+[[noreturn]] void sexp_input_read_failed(int error);
+// The misspelling is the tool's own text, which scripts match: keep it.
+inline constexpr char sexp_msg_out_of_memory[] = "Virtual memory exhasuted.\n";
+[[noreturn]] inline void sexp_input_out_of_memory(sexp_input *input) {
+  sexp_input_fail(input, sexp_msg_out_of_memory);
+}
+[[noreturn]] inline void sexp_input_unexpected_eof(sexp_input *input) {
+  sexp_input_fail(input, msg_unexpected_eof);
+}
+
+// After a byte read that found none: a read error ends the run, else the
+// input has ended.
+inline void sexp_input_read_end(sexp_input *input) {
+  int error = errno;
+  if (std::ferror(input->f)) sexp_input_read_failed(error);
+  input->ctype = SEXP_EOF_CHAR;
+}
+
+// sexp_get_raw_char, inline: the read every advance ends in.
+inline void sexp_input_read_raw(sexp_input *input) {
+  int c = stdio_getc(input->f);
+  if (c < 0) {
+    sexp_input_read_end(input);
+  } else {
+    input->ctype = SEXP_NORMAL_CHAR;
+    input->c = static_cast<uint8_t>(c);
+  }
+}
+
+// A decoded character of the open region; the slow half of sexp_get_char.
+void sexp_get_coded_char(sexp_input *input);
+
+// sexp_get_char, with the common case (no region) inline.
+inline void sexp_input_advance(sexp_input *input) {
+  if (input->coding)
+    sexp_get_coded_char(input);
+  else
+    sexp_input_read_raw(input);
+}
+
+// sexp_next_char, inline.
+inline uint8_t sexp_input_advance_required(sexp_input *input) {
+  sexp_input_advance(input);
+  // The open region's terminator ends a string too early just as the end of
+  // input does, and is reported with the same words.
+  if (input->ctype != SEXP_NORMAL_CHAR) sexp_input_unexpected_eof(input);
+  return input->c;
+}
+
+// sexp_push_char, with the common case (room left) inline.
+inline void sexp_input_push(sexp_input *input, orvik_buffer *string) {
+  assert(input->ctype == SEXP_NORMAL_CHAR);
+  if (string->size >= string->alloc && !orvik_buffer_grow(string, 1))
+    sexp_input_out_of_memory(input);
+  string->contents[string->size++] = input->c;
+}
+
+// Makes c, a normal character, the current one: the last byte of a string
+// that the token reader took in a run.
+inline void sexp_input_set_char(sexp_input *input, uint8_t c) {
+  input->ctype = SEXP_NORMAL_CHAR;
+  input->c = c;
+}
+
+// Replaces the current character, a normal one, by c: the byte that an
+// escape of a quoted string stands for.
+inline void sexp_input_replace_char(sexp_input *input, uint8_t c) { input->c = c; }
+
+// Appends the next n of the bytes decoded ahead and hands them out, with
+// the growth of one push per byte: when the buffer cannot grow, the byte
+// that did not fit has been handed out, as on that path.
+void sexp_push_decoded(sexp_input *input, orvik_buffer *string, uint32_t n);
+
+// Appends the next `length` characters of the open region to string and
+// leaves the last one current, as that many sexp_next_char and
+// sexp_push_char: the bytes decoded ahead are taken a run at a time, and
+// the one-byte path decodes more, so that failures come in the order it
+// meets them: the bytes decoded before a failing character are appended
+// first, then an invalid character, then the terminator, then the end of
+// input or a read error.
+void sexp_push_decoded_chars(sexp_input *input, uint32_t length, orvik_buffer *string);
 
 #endif

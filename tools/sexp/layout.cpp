@@ -6,19 +6,20 @@
 
 #include "orvik/buffer.hpp"
 
-void conv_stack_init(conv_stack *stack) {
+void sexp_layout_stack_init(sexp_layout_stack *stack) {
   stack->frames = nullptr;
   stack->alloc = 0;
   stack->size = 0;
 }
 
-void conv_stack_clear(conv_stack *stack) {
+void sexp_layout_stack_clear(sexp_layout_stack *stack) {
   std::free(stack->frames);
-  conv_stack_init(stack);
+  sexp_layout_stack_init(stack);
 }
 
-void conv_stack_grow(conv_stack *stack) {
+void sexp_layout_stack_grow(sexp_layout_stack *stack) {
   const size_t grown = stack->alloc ? 2 * stack->alloc : 64;
-  stack->frames = static_cast<conv_frame *>(orvik_xrealloc(nullptr, stack->frames, grown * sizeof(conv_frame)));
+  stack->frames = static_cast<sexp_layout_frame *>(
+      orvik_xrealloc(nullptr, stack->frames, grown * sizeof(sexp_layout_frame)));
   stack->alloc = grown;
 }

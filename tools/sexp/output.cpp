@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The character writer and the string writer; contracts in output.hpp.
+// The character writer; contracts in output.hpp and output_internal.hpp.
 #include "sexp/output.hpp"
 
 #include <algorithm>
@@ -8,22 +8,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/misc.hpp"
 #include "orvik/base16.hpp"
 #include "sexp/output_internal.hpp"
+#include "sexp/short_copy.hpp"
 #include "sexp/stdio_window.hpp"
-#include "sexp/byte_class.hpp"
-
-// Copies n bytes into the stream's buffer when they fit in the room it has
-// left, as n putc calls would; returns false, having written nothing, when
-// they do not fit (a line-buffered or unbuffered stream has no room).
-// `readable` bytes may be read at data (at least n; sexp_copy_short).
-static inline bool put_buffered(FILE *f, const uint8_t *data, size_t n, size_t readable) {
-  stdio_write_window room = stdio_writable(f);
-  if (room.size < n) return false;
-  sexp_copy_short(room.begin, room.size, data, readable, n);
-  stdio_write_commit(f, n);
-  return true;
-}
 
 // Every byte that reaches the stream passes here, and only here are the
 // column advanced and a pending soft break cancelled.
@@ -33,13 +22,6 @@ static inline bool put_buffered(FILE *f, const uint8_t *data, size_t n, size_t r
 static void sexp_put_raw_char(sexp_output *output, uint8_t c) {
   if (stdio_putc(c, output->f) < 0) write_failed();
   output->pos++;
-  output->soft_newline = 0;
-}
-
-// Takes the n bytes stored at the stream's write position into the stream.
-static inline void stream_commit(sexp_output *output, size_t n) {
-  stdio_write_commit(output->f, n);
-  output->pos += static_cast<uint32_t>(n);
   output->soft_newline = 0;
 }
 
@@ -87,9 +69,9 @@ static void flush_hash_stage(sexp_output *output) {
   output->hash_staged = 0;
 }
 
-// Bytes for the hash: staged, or a run longer than the stage handed over
-// at once, at most 16384 bytes an update.
-static void put_hashed(sexp_output *output, const uint8_t *data, size_t length) {
+// A run longer than the stage is handed over at once, at most 16384 bytes
+// an update.
+void sexp_put_hashed(sexp_output *output, const uint8_t *data, size_t length) {
   if (length <= sizeof output->hash_stage - output->hash_staged) {
     std::memcpy(output->hash_stage + output->hash_staged, data, length);
     output->hash_staged += static_cast<uint32_t>(length);
@@ -97,7 +79,7 @@ static void put_hashed(sexp_output *output, const uint8_t *data, size_t length) 
   }
   flush_hash_stage(output);
   if (length < sizeof output->hash_stage) {
-    put_hashed(output, data, length);
+    sexp_put_hashed(output, data, length);
     return;
   }
   while (length > 0) {
@@ -125,7 +107,7 @@ void sexp_put_char(sexp_output *output, uint8_t c) {
 // A run of bytes straight to the stream, as that many sexp_put_raw_char.
 static void put_raw_run(sexp_output *output, const uint8_t *data, size_t length) {
   if (length == 0) return;
-  if (!put_buffered(output->f, data, length, length) && !stdio_write(output->f, data, length))
+  if (!sexp_put_buffered(output->f, data, length, length) && !stdio_write(output->f, data, length))
     write_failed();
   // The column counts modulo 2^32, as one increment a byte would.
   output->pos += static_cast<uint32_t>(length);
@@ -190,7 +172,7 @@ static uint64_t wrap_limit(const sexp_output *output) {
 }
 
 // The longest text that put_encoded_run writes on in the emptied buffer
-// rather than staged: the region's short texts (put_coded_data).
+// rather than staged: the region's short texts (sexp_put_coded_data).
 constexpr size_t refill_most = 2048;
 
 // Encoded characters of the open region with the line breaks of the wrap
@@ -261,7 +243,7 @@ static void put_encoded_run(sexp_output *output, const uint8_t *chars, size_t le
 
 // A region's text in blocks of whole groups, which the codec encodes into
 // chars; the encoded text of a block fits there (twice its bytes, base16).
-[[gnu::noinline]] static void put_coded_blocks(sexp_output *output, uint32_t length, const uint8_t *data) {
+[[gnu::noinline]] static void put_coded_run(sexp_output *output, uint32_t length, const uint8_t *data) {
   constexpr uint32_t block = 3 * 8192;
   uint8_t chars[2 * block];
   while (length > 0) {
@@ -277,11 +259,11 @@ static void put_encoded_run(sexp_output *output, const uint8_t *chars, size_t le
 // A region's text: a short one, such as the stage of a run, encoded
 // straight into the stream's buffer where it meets no break, else into a
 // small buffer of its own; a long one a block at a time.
-static void put_coded_data(sexp_output *output, uint32_t length, const uint8_t *data) {
+void sexp_put_coded_data(sexp_output *output, uint32_t length, const uint8_t *data) {
   constexpr uint32_t small = 3 * 256;
   static_assert(2 * small <= refill_most);
   if (length > small) {
-    put_coded_blocks(output, length, data);
+    put_coded_run(output, length, data);
     return;
   }
   // Text that surely ends before the limit (a digest, a short string)
@@ -293,7 +275,7 @@ static void put_coded_data(sexp_output *output, uint32_t length, const uint8_t *
       stdio_write_reserve(output->f, most, &at)) {
     const uint32_t done = output->coding->encode_update(&output->base64, at, length, data);
     assert(done <= most);
-    if (done > 0) stream_commit(output, done);
+    if (done > 0) sexp_stream_commit(output, done);
     return;
   }
   uint8_t chars[2 * small];
@@ -307,9 +289,9 @@ static void put_coded_data(sexp_output *output, uint32_t length, const uint8_t *
 // plain bytes are written as one run.
 void sexp_put_data(sexp_output *output, uint32_t length, const uint8_t *data) {
   if (output->coding)
-    put_coded_data(output, length, data);
+    sexp_put_coded_data(output, length, data);
   else if (output->hash)
-    put_hashed(output, data, length);
+    sexp_put_hashed(output, data, length);
   else
     put_raw_run(output, data, length);
 }
@@ -328,7 +310,7 @@ void sexp_put_newline(sexp_output *output, uint32_t indent) {
   // The break and the spaces as one run into the stream's buffer, as one
   // sexp_put_raw_char each when they fit there.
   if (indent < sexp_newline_spaces.size() &&
-      put_buffered(output->f, sexp_newline_spaces.data(), 1 + indent, sexp_newline_spaces.size())) {
+      sexp_put_buffered(output->f, sexp_newline_spaces.data(), 1 + indent, sexp_newline_spaces.size())) {
     output->pos = indent;
     return;
   }
@@ -347,13 +329,6 @@ void sexp_put_soft_newline(sexp_output *output, uint32_t indent) {
   output->soft_newline = 1;
 }
 
-void sexp_put_code_start(sexp_output *output, const orvik_armor *coding) {
-  assert(!output->coding);
-  output->coding_indent = output->pos;
-  output->coding = coding;
-  coding->encode_init(&output->base64);
-}
-
 void sexp_put_code_end(sexp_output *output) {
   assert(output->coding);
   const orvik_armor *coding = output->coding;
@@ -366,7 +341,7 @@ void sexp_put_code_end(sexp_output *output) {
   if (!output->hash && stdio_write_reserve(output->f, coding->encode_final_length, &at)) {
     const uint32_t done = coding->encode_final(&output->base64, at);
     assert(done <= coding->encode_final_length);
-    if (done > 0) stream_commit(output, done);
+    if (done > 0) sexp_stream_commit(output, done);
     return;
   }
   uint8_t final[3];
@@ -396,220 +371,8 @@ void sexp_put_digest(sexp_output *output) {
   sexp_put_code_end(output);
 }
 
-// ---------------------------------------------------------------------------
-// Strings. The canonical syntax has one form, the verbatim one: the length
-// in decimal, a colon and the bytes. The advanced syntax chooses among
-// four in sexp_choose_advanced_form. Each syntax has a dispatcher that first
-// tries its fast path, which formats a short string straight into the
-// stream's buffer (stdio_window.hpp) when nothing is encoded or hashed and
-// the room is there; every other case writes through sexp_put_char and
-// sexp_put_data, which route the bytes to a region, a hash or the stream.
-
-// The plain route of sexp_put_char, when no region is open: room for n
-// bytes in the stream's buffer (stdio_window.hpp) or, while hashing, in the
-// hash's stage; false when the stream has not that much room. What is
-// stored there is then taken with plain_commit, as n sexp_put_char would
-// take it: into the stream with the column advanced, or into the hash with
-// nothing written.
-// Room for n bytes in the hash's stage, or null. Out of line and returning
-// its answer, so that the stream's path keeps its room in registers.
-[[gnu::noinline]] static uint8_t *hash_reserve(sexp_output *output, size_t n) {
+uint8_t *sexp_hash_reserve(sexp_output *output, size_t n) {
   if (n > sizeof output->hash_stage) return nullptr;
   if (n > sizeof output->hash_stage - output->hash_staged) flush_hash_stage(output);
   return output->hash_stage + output->hash_staged;
-}
-
-static inline bool plain_reserve(sexp_output *output, size_t n, uint8_t **at) {
-  if (output->hash) return (*at = hash_reserve(output, n)) != nullptr;
-  return stdio_write_reserve(output->f, n, at);
-}
-
-static inline void plain_commit(sexp_output *output, size_t n) {
-  if (output->hash)
-    output->hash_staged += static_cast<uint32_t>(n);
-  else
-    stream_commit(output, n);
-}
-
-// The bytes as they are, when no region is open: straight into the
-// stream's buffer when they fit, or into the hash, as one sexp_put_char
-// each. False, having written nothing, when they must take sexp_put_data.
-// `readable` bytes may be read at data (at least length).
-static inline bool put_plain(sexp_output *output, const uint8_t *data, size_t length, size_t readable) {
-  if (output->coding) return false;
-  if (output->hash) {
-    put_hashed(output, data, length);
-    return true;
-  }
-  if (!put_buffered(output->f, data, length, readable)) return false;
-  output->pos += static_cast<uint32_t>(length);
-  output->soft_newline = 0;
-  return true;
-}
-
-static inline void put_bytes(sexp_output *output, const uint8_t *data, size_t length, size_t readable) {
-  if (!put_plain(output, data, length, readable)) sexp_put_data(output, static_cast<uint32_t>(length), data);
-}
-
-// The canonical fast path for a string of 1 to 16 bytes whose buffer holds
-// at least 16: the length, the colon and 16 bytes copied at once into the
-// stream's buffer; the bytes past the string land beyond the write
-// position, where the next write covers them, so only the string's own
-// bytes are ever written out. False, having written nothing, when the room
-// is not there or something is encoded or hashed.
-static inline bool put_canonical_short(sexp_output *output, const orvik_buffer *string) {
-  const uint32_t size = static_cast<uint32_t>(string->size);
-  if (output->coding || output->hash || size - 1 >= 16 || string->alloc < 16) return false;
-  uint8_t *p;
-  if (!stdio_write_reserve(output->f, 3 + 16, &p)) return false;
-  uint8_t *colon = sexp_format_length(size, p);
-  *colon = ':';
-  sexp_copy_short(colon + 1, p + 3 + 16 - (colon + 1), string->contents, string->alloc, size);
-  stream_commit(output, colon + 1 + size - p);
-  return true;
-}
-
-// The verbatim form through sexp_put_data, which routes it to a region, a
-// hash or the stream: the length prefix and the bytes, a short string with
-// its prefix in one run.
-[[gnu::noinline]] static void put_verbatim_routed(sexp_output *output, const uint8_t *s, uint32_t size) {
-  uint8_t text[11 + 16];
-  uint8_t *colon = sexp_format_length(size, text);
-  *colon = ':';
-  const size_t prefix = colon + 1 - text;
-  if (size <= 16) {
-    sexp_copy_short(colon + 1, text + sizeof text - (colon + 1), s, size, size);
-    put_bytes(output, text, prefix + size, sizeof text);
-    return;
-  }
-  sexp_put_data(output, static_cast<uint32_t>(prefix), text);
-  sexp_put_data(output, size, s);
-}
-
-// The verbatim form of any string: formatted straight into the stream's
-// buffer or the hash's stage when no region is open and there is room for
-// the whole of it (at most 10 digits and the colon before the bytes).
-[[gnu::noinline]] static void put_verbatim(sexp_output *output, const orvik_buffer *string) {
-  const uint8_t *s = string->contents;
-  const uint32_t size = static_cast<uint32_t>(string->size);
-  // A short string is copied as 16 bytes at once, as in the fast path.
-  const bool short16 = size <= 16 && string->alloc >= 16;
-  const size_t reserved = short16 ? 3 + 16 : size_t{size} + 11;
-  uint8_t *p;
-  if (output->coding || !plain_reserve(output, reserved, &p)) {
-    put_verbatim_routed(output, s, size);
-    return;
-  }
-  uint8_t *colon = sexp_format_length(size, p);
-  *colon = ':';
-  sexp_copy_short(colon + 1, p + reserved - (colon + 1), s, string->alloc, size);
-  plain_commit(output, colon + 1 + size - p);
-}
-
-[[gnu::noinline]] static void put_canonical_string(sexp_output *output, const orvik_buffer *string) {
-  if (!put_canonical_short(output, string)) put_verbatim(output, string);
-}
-
-// The quoted form: runs of bytes written as they are between the escaped
-// ones; a short string without escapes, with its quotes, in one run.
-static void put_quoted(sexp_output *output, const uint8_t *s, uint32_t size, uint8_t bits) {
-  if (!(bits & BYTE_ESCAPED) && size <= 62) {
-    uint8_t text[64];
-    text[0] = '"';
-    if (size) std::memcpy(text + 1, s, size);
-    text[size + 1] = '"';
-    put_bytes(output, text, size + 2, sizeof text);
-    return;
-  }
-  sexp_put_char(output, '"');
-  uint32_t run = 0;
-  for (uint32_t i = 0; i < size; i++) {
-    const uint8_t c = s[i];
-    if (sexp_byte_class[c] & BYTE_ESCAPED) {
-      sexp_put_data(output, i - run, s + run);
-      run = i + 1;
-      sexp_put_char(output, '\\');
-      assert(c >= 0x20 || sexp_escape_names[c]);
-      sexp_put_char(output, c < 0x20 ? sexp_escape_names[c] : c);
-    }
-  }
-  sexp_put_data(output, size - run, s + run);
-  sexp_put_char(output, '"');
-}
-
-// An encoded form between its delimiters.
-static void put_encoded(sexp_output *output, uint8_t delimiter, const orvik_armor *coding, const uint8_t *s,
-                        uint32_t size) {
-  sexp_put_char(output, delimiter);
-  sexp_put_code_start(output, coding);
-  sexp_put_data(output, size, s);
-  sexp_put_code_end(output);
-  sexp_put_char(output, delimiter);
-}
-
-// put_encoded's text for a short string, into a buffer: the region's
-// update never meets the width's limit when the whole text ends before the
-// width, so the text is the delimiters around the encoder's characters.
-size_t sexp_format_short_encoded(sexp_advanced_form form, const uint8_t *s, uint32_t size, uint32_t column,
-                                 uint32_t width, uint8_t *to) {
-  assert(form == SEXP_FORM_HEX || form == SEXP_FORM_BASE64);
-  assert(size <= sexp_short_encoded_max);
-  const bool hex = form == SEXP_FORM_HEX;
-  const orvik_armor *coding = hex ? &orvik_base16 : &orvik_base64;
-  const uint8_t delimiter = hex ? '#' : '|';
-  base64_encode_ctx ctx;
-  coding->encode_init(&ctx);
-  uint8_t *p = to;
-  *p++ = delimiter;
-  p += coding->encode_update(&ctx, p, size, s);
-  p += coding->encode_final(&ctx, p);
-  *p++ = delimiter;
-  const size_t written = static_cast<size_t>(p - to);
-  assert(written <= sexp_short_encoded_room);
-  // The column after the opening delimiter, and the encoded text.
-  if (width && uint64_t{column} + written - 1 > width) return 0;
-  return written;
-}
-
-// The advanced fast path: a token of 1 to 16 bytes whose buffer holds at
-// least 16 is found with one mask of all 16 bytes (the bytes past the
-// string do not count), without a branch per byte, and stored straight
-// into the stream's buffer.
-static inline bool put_short_token(sexp_output *output, const orvik_buffer *string) {
-  const uint32_t size = static_cast<uint32_t>(string->size);
-  const uint8_t *s = string->contents;
-  if (size - 1 >= 16 || string->alloc < 16) return false;
-  const unsigned bytes = (1u << size) - 1;
-  return (sexp_token_char_mask16(s) & bytes) == bytes && !(s[0] >= '0' && s[0] <= '9') &&
-         put_plain(output, s, size, string->alloc);
-}
-
-void sexp_put_advanced_form(sexp_output *output, const uint8_t *s, uint32_t size, size_t readable) {
-  const uint8_t bits = sexp_string_class(s, size, readable);
-  switch (sexp_choose_advanced_form(bits, output->prefer_hex)) {
-    case SEXP_FORM_TOKEN:
-      put_bytes(output, s, size, readable);
-      break;
-    case SEXP_FORM_QUOTED:
-      put_quoted(output, s, size, bits);
-      break;
-    case SEXP_FORM_HEX:
-      put_encoded(output, '#', &orvik_base16, s, size);
-      break;
-    case SEXP_FORM_BASE64:
-      put_encoded(output, '|', &orvik_base64, s, size);
-      break;
-  }
-}
-
-[[gnu::noinline]] static void put_advanced_string(sexp_output *output, const orvik_buffer *string) {
-  if (!put_short_token(output, string))
-    sexp_put_advanced_form(output, string->contents, static_cast<uint32_t>(string->size), string->alloc);
-}
-
-void sexp_put_string(sexp_output *output, sexp_mode mode, const orvik_buffer *string) {
-  if (mode == SEXP_ADVANCED)
-    put_advanced_string(output, string);
-  else
-    put_canonical_string(output, string);
 }

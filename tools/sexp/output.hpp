@@ -1,22 +1,19 @@
 // SPDX-License-Identifier: MIT
-// Writing S-expressions: the character writer with line breaks, soft line
-// breaks, encoded regions wrapped at a width and optional hashing, and the
-// string writer built on it.
+// The writer of S-expressions: the character writer with line breaks, soft
+// line breaks, encoded regions wrapped at a width and optional hashing. The
+// string writer (string_output.hpp) is built on it.
 #ifndef TOOLS_OUTPUT_HPP
 #define TOOLS_OUTPUT_HPP
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
-#include "sexp/byte_class.hpp"
-#include "common/misc.hpp"
 #include "orvik/armor.hpp"
 #include "orvik/base64.hpp"
-#include "orvik/buffer.hpp"
 #include "orvik/hash.hpp"
-#include "sexp/short_copy.hpp"
 #include "sexp/stdio_window.hpp"
 
 struct sexp_output {
@@ -83,8 +80,14 @@ void sexp_put_newline(sexp_output *output, uint32_t indent);
 // break request is absorbed unless a character reaches the stream first.
 void sexp_put_soft_newline(sexp_output *output, uint32_t indent);
 // Opens an encoded region at the current column, which its continuation
-// lines are indented to. No region may be open.
-void sexp_put_code_start(sexp_output *output, const orvik_armor *coding);
+// lines are indented to. No region may be open. Inline, for the string
+// writer's encoded forms.
+inline void sexp_put_code_start(sexp_output *output, const orvik_armor *coding) {
+  assert(!output->coding);
+  output->coding_indent = output->pos;
+  output->coding = coding;
+  coding->encode_init(&output->base64);
+}
 // Closes the open region; its final characters are written unwrapped.
 void sexp_put_code_end(sexp_output *output);
 // Writes in base16, wrapped like a region, the digest of what was hashed
@@ -117,36 +120,5 @@ inline uint8_t *sexp_format_length(uint32_t length, uint8_t *at) {
   } while (length);
   return end;
 }
-
-// The forms of a string in the advanced syntax, and the rule that chooses
-// among them from its class bits (sexp_string_class): a token when it is
-// one (not empty, only token characters, no leading digit), else quoted
-// when every byte can be (printable, or with an escape letter), else
-// encoded: in base16 when hex is preferred, else in base64.
-enum sexp_advanced_form { SEXP_FORM_TOKEN, SEXP_FORM_QUOTED, SEXP_FORM_HEX, SEXP_FORM_BASE64 };
-
-inline sexp_advanced_form sexp_choose_advanced_form(uint8_t bits, int prefer_hex) {
-  if (!(bits & BYTE_NOT_TOKEN)) return SEXP_FORM_TOKEN;
-  if (!(bits & BYTE_NOT_QUOTABLE)) return SEXP_FORM_QUOTED;
-  return prefer_hex ? SEXP_FORM_HEX : SEXP_FORM_BASE64;
-}
-
-// The encoded advanced form (SEXP_FORM_HEX or SEXP_FORM_BASE64) of a
-// string of at most sexp_short_encoded_max bytes, formatted at `to`, which
-// has room for sexp_short_encoded_room, as sexp_put_advanced_form writes
-// it from column `column` with a width of `width`: the delimiters and the
-// encoded text between them. Returns its size, or 0 where the width could
-// break the text (which only the writer does).
-inline constexpr uint32_t sexp_short_encoded_max = 48;
-inline constexpr size_t sexp_short_encoded_room = 2 + 2 * sexp_short_encoded_max;
-size_t sexp_format_short_encoded(sexp_advanced_form form, const uint8_t *s, uint32_t size, uint32_t column,
-                                 uint32_t width, uint8_t *to);
-
-// Writes one string in the canonical form, or in the advanced syntax as a
-// bare token, a quoted string, or a base16 or base64 string.
-void sexp_put_string(sexp_output *output, sexp_mode mode, const orvik_buffer *string);
-// sexp_put_string in the advanced syntax for the size bytes at s, of
-// which `readable` may be read (at least size; sexp_string_class).
-void sexp_put_advanced_form(sexp_output *output, const uint8_t *s, uint32_t size, size_t readable);
 
 #endif

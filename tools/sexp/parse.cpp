@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "sexp/messages.hpp"
+
 namespace {
 
 // Transport data is always canonical, whatever the parser's own mode.

@@ -8,9 +8,10 @@
 #include <cassert>
 #include <cstdint>
 
-#include "sexp/input.hpp"
-#include "common/misc.hpp"
 #include "orvik/buffer.hpp"
+#include "sexp/enums.hpp"
+#include "sexp/input.hpp"
+#include "sexp/token_reader.hpp"
 
 struct sexp_compound_token {
   sexp_token type;

@@ -19,6 +19,7 @@
 #include "sexp/input.hpp"
 #include "sexp/parse.hpp"
 #include "sexp/run_string.hpp"
+#include "sexp/token_reader.hpp"
 
 // What a run takes: a list's start or end, a string, a display hint with
 // its string, or a comment.

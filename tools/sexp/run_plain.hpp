@@ -13,6 +13,7 @@
 #include "sexp/input.hpp"
 #include "sexp/run_cursor.hpp"
 #include "sexp/run_string.hpp"
+#include "sexp/token_reader.hpp"
 
 // Takes one after another, where the advanced syntax is read, the plain
 // elements at the cursor, the ones most text is made of: a list's start or

@@ -9,12 +9,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "sexp/byte_class.hpp"
-#include "sexp/input.hpp"
 #include "orvik/armor.hpp"
 #include "orvik/base16.hpp"
 #include "orvik/base64.hpp"
 #include "orvik/buffer.hpp"
+#include "sexp/byte_class.hpp"
+#include "sexp/input.hpp"
+#include "sexp/token_reader.hpp"
 
 // How a string was written where a run reads it: verbatim, quoted, as a
 // bare token, or in base16 or base64 between its delimiters.

@@ -28,6 +28,7 @@
 #include "sum/digest_list.hpp"
 #include "sum/sum_digest.hpp"
 #include "sum/sum_jobs.hpp"
+#include "version.hpp"
 
 namespace {
 

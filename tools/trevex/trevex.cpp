@@ -23,9 +23,12 @@
 #include "orvik/base64.hpp"
 #include "orvik/buffer.hpp"
 #include "orvik/hash.hpp"
+#include "sexp/messages.hpp"
 #include "sexp/output.hpp"
 #include "sexp/parse.hpp"
+#include "sexp/string_output.hpp"
 #include "trevex/trevex.hpp"
+#include "version.hpp"
 
 #ifndef ORVIK_BUG_ADDRESS
 #define ORVIK_BUG_ADDRESS "bugs@orvik.invalid"
@@ -272,12 +275,12 @@ static void next_transport_item(sexp_output *output) {
 
 // Converts the item in one loop rather than by recursion over its lists, so
 // nesting costs no machine stack: the canonical form needs only the number
-// of open lists, the advanced layout one conv_frame per open list, kept in
-// stack (which is left empty, its storage kept for the next item). With
+// of open lists, the advanced layout one sexp_layout_frame per open list,
+// kept in stack (which is left empty, its storage kept for the next item). With
 // next_items the runs may also convert the items after this one, in the
 // advanced syntax each after its line break (canonical_run.hpp,
 // advanced_run.hpp): it then returns at the end of the last item begun.
-static void convert_item(conv_stack *stack, sexp_parser *parser, sexp_compound_token *token,
+static void convert_item(sexp_layout_stack *stack, sexp_parser *parser, sexp_compound_token *token,
                          sexp_output *output, sexp_mode mode_out, uint32_t indent, bool next_items,
                          sexp_item_break item_break) {
   if (mode_out == SEXP_TRANSPORT) {
@@ -288,13 +291,13 @@ static void convert_item(conv_stack *stack, sexp_parser *parser, sexp_compound_t
   }
 
   const bool advanced = mode_out == SEXP_ADVANCED;
-  conv_stack_empty(stack);
+  sexp_layout_stack_empty(stack);
   uint64_t depth = 0;  // open lists of this item
   for (;;) {
     put_element_start(token, output, mode_out, indent);
     if (token->type == SEXP_LIST_START) {
       depth++;
-      if (advanced) conv_stack_push(stack, indent);
+      if (advanced) sexp_layout_stack_push(stack, indent);
     }
     // Find the next element, closing the lists that end before it.
     // Whatever run of elements the input's window holds whole is written
@@ -312,34 +315,34 @@ static void convert_item(conv_stack *stack, sexp_parser *parser, sexp_compound_t
       if (token->type != SEXP_LIST_END) break;
       sexp_put_plain_char(output, ')');
       depth--;
-      if (advanced) conv_stack_pop(stack);
+      if (advanced) sexp_layout_stack_pop(stack);
     }
     if (advanced) {
       output_layout writer{output};
-      indent = conv_stack_place(stack, writer, token->type == SEXP_COMMENT);
+      indent = sexp_layout_stack_place(stack, writer, token->type == SEXP_COMMENT);
     }
   }
 }
 
 void sexp_convert_item(sexp_parser *parser, sexp_compound_token *token, sexp_output *output,
                        sexp_mode mode_out, uint32_t indent) {
-  conv_stack stack;
-  conv_stack_init(&stack);
+  sexp_layout_stack stack;
+  sexp_layout_stack_init(&stack);
   convert_item(&stack, parser, token, output, mode_out, indent, false, nullptr);
-  conv_stack_clear(&stack);
+  sexp_layout_stack_clear(&stack);
 }
 
 void conv_run_init(conv_run *run) {
   sexp_compound_token_init(&run->token);
   run->ctx = nullptr;
-  conv_stack_init(&run->stack);
+  sexp_layout_stack_init(&run->stack);
 }
 
 void conv_run_clear(conv_run *run) {
   sexp_compound_token_clear(&run->token);
   std::free(run->ctx);
   run->ctx = nullptr;
-  conv_stack_clear(&run->stack);
+  sexp_layout_stack_clear(&run->stack);
 }
 
 int trevex_run(conv_run *run, const conv_options *o, FILE *in, FILE *out) {

@@ -16,9 +16,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "sexp/enums.hpp"
 #include "sexp/input.hpp"
 #include "sexp/layout.hpp"
-#include "common/misc.hpp"
 #include "orvik/hash.hpp"
 #include "sexp/output.hpp"
 #include "sexp/parse.hpp"
@@ -40,7 +40,7 @@ struct conv_run {
   sexp_compound_token token;
   sexp_output output;
   void *ctx;  // the hash context, when hashing
-  conv_stack stack;
+  sexp_layout_stack stack;
 };
 
 void conv_run_init(conv_run *run);

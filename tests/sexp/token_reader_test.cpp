@@ -1,44 +1,29 @@
 // SPDX-License-Identifier: MIT
-// The character layer and the token reader, driven from in-memory input.
+// The token reader, driven from in-memory input; and its verbatim strings
+// read in runs against the same read one byte at a time.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
-#include "sexp/input.hpp"
-#include "stream_support.hpp"
-#include "sexp/input_internal.hpp"
+#include "common/misc.hpp"
+#include "fastpath_outcome.hpp"
 #include "orvik/base16.hpp"
 #include "orvik/base64.hpp"
 #include "orvik/buffer.hpp"
+#include "reader_support.hpp"
+#include "sexp/input.hpp"
+#include "sexp/input_internal.hpp"
+#include "sexp/token_reader.hpp"
+#include "sexp/token_reader_internal.hpp"
+#include "stream_support.hpp"
 
 namespace {
-
-// A sexp_input over a temporary file holding `bytes` (a file rather than a
-// memory stream, so that empty input needs no special case), with one
-// string buffer for the tokens.
-class Reader {
- public:
-  explicit Reader(const std::string &bytes) {
-    f_ = file_holding(bytes);
-    sexp_input_init(&input, f_);
-    orvik_buffer_init(&string);
-  }
-  ~Reader() {
-    orvik_buffer_clear(&string);
-    std::fclose(f_);
-  }
-  Reader(const Reader &) = delete;
-  Reader &operator=(const Reader &) = delete;
-
-  std::string bytes() const { return std::string(reinterpret_cast<const char *>(string.contents), string.size); }
-
-  sexp_input input;
-  orvik_buffer string;
-
- private:
-  FILE *f_;
-};
 
 // Bytes with anything outside printable ASCII written as \xNN.
 std::string show(const std::string &bytes) {
@@ -90,136 +75,6 @@ std::string tokens(const std::string &bytes, sexp_mode mode) {
 void read_all(const std::string &bytes, sexp_mode mode) {
   tokens(bytes, mode);
   std::exit(0);
-}
-
-// -- Character layer --------------------------------------------------------
-
-TEST(CharacterLayer, ReadsEveryByteValueRaw) {
-  Reader empty("");
-  sexp_get_char(&empty.input);
-  EXPECT_EQ(empty.input.ctype, SEXP_EOF_CHAR);
-
-  Reader r(std::string("\xff\0a", 3));
-  for (int expected : {0xff, 0x00, int{'a'}}) {
-    sexp_get_char(&r.input);
-    EXPECT_EQ(r.input.ctype, SEXP_NORMAL_CHAR);
-    EXPECT_EQ(r.input.c, expected);
-  }
-  sexp_get_char(&r.input);
-  EXPECT_EQ(r.input.ctype, SEXP_EOF_CHAR);
-  EXPECT_EQ(r.input.c, 'a') << "end of input leaves c as it was";
-}
-
-TEST(CharacterLayer, DecodesARegionUpToItsTerminator) {
-  struct Case {
-    const orvik_armor *coding;
-    char terminator;
-    std::string raw;      // the region's raw bytes, terminator, then one raw byte
-    std::string decoded;  // what the advances before the terminator give
-  };
-  const Case cases[] = {
-      {&orvik_base64, '|', "YWJj|x", "abc"},
-      {&orvik_base16, '#', "61#x", "a"},
-      {&orvik_base16, '#', "#x", ""},  // the terminator first: nothing reaches the codec
-      {&orvik_base64, '}', "}x", ""},
-      // Line breaks and spaces inside the data produce nothing.
-      {&orvik_base16, '#', "6 1\n62\r\n 63#x", "abc"},
-      {&orvik_base64, '|', "YW\nJj\n  |x", "abc"},
-      // The terminator is matched before decoding, even where the codec
-      // would take the byte.
-      {&orvik_base16, 'a', "61ax", "a"},
-  };
-  for (const Case &k : cases) {
-    SCOPED_TRACE(k.raw);
-    Reader r(k.raw);
-    sexp_input_start_coding(&r.input, k.coding, k.terminator);
-    std::string got;
-    for (sexp_get_char(&r.input); r.input.ctype == SEXP_NORMAL_CHAR; sexp_get_char(&r.input))
-      got += static_cast<char>(r.input.c);
-    EXPECT_EQ(got, k.decoded);
-    EXPECT_EQ(r.input.ctype, SEXP_END_CHAR);
-    EXPECT_EQ(r.input.c, k.terminator);
-
-    sexp_input_end_coding(&r.input);
-    EXPECT_EQ(r.input.coding, nullptr);
-    EXPECT_EQ(r.input.ctype, SEXP_END_CHAR) << "closing reads nothing";
-    sexp_get_char(&r.input);
-    EXPECT_EQ(r.input.ctype, SEXP_NORMAL_CHAR);
-    EXPECT_EQ(r.input.c, 'x') << "read raw after the region";
-  }
-}
-
-TEST(CharacterLayer, NextCharRequiresANormalCharacter) {
-  Reader r("ab");
-  EXPECT_EQ(sexp_next_char(&r.input), 'a');
-  EXPECT_EQ(sexp_next_char(&r.input), 'b');
-  EXPECT_EXIT(sexp_next_char(&r.input), ::testing::ExitedWithCode(1), exact("Unexpected end of file.\n"));
-
-  Reader region("61#");
-  sexp_input_start_coding(&region.input, &orvik_base16, '#');
-  EXPECT_EQ(sexp_next_char(&region.input), 'a');
-  EXPECT_EXIT(sexp_next_char(&region.input), ::testing::ExitedWithCode(1),
-              exact("Unexpected end of file.\n"));
-}
-
-TEST(CharacterLayer, RegionFailures) {
-  struct Case {
-    const orvik_armor *coding;
-    std::string raw;  // read to the terminator "#", then the region is closed
-    std::string message;
-  };
-  const Case cases[] = {
-      // End of input is fatal in a region, even when the data so far is whole.
-      {&orvik_base64, "YWJj", "Unexpected end of file in coded data.\n"},
-      {&orvik_base16, "", "Unexpected end of file in coded data.\n"},
-      {&orvik_base16, "6g#", "Invalid coded data.\n"},
-      {&orvik_base64, "YW*j#", "Invalid coded data.\n"},
-      // The final checks: half a hex pair, an incomplete base64 group.
-      {&orvik_base16, "616#", "Invalid coded data.\n"},
-      {&orvik_base64, "YWJ#", "Invalid coded data.\n"},
-  };
-  for (const Case &k : cases) {
-    SCOPED_TRACE(k.raw);
-    EXPECT_EXIT(
-        {
-          Reader r(k.raw);
-          sexp_input_start_coding(&r.input, k.coding, '#');
-          do sexp_get_char(&r.input);
-          while (r.input.ctype == SEXP_NORMAL_CHAR);
-          sexp_input_end_coding(&r.input);
-          std::exit(0);
-        },
-        ::testing::ExitedWithCode(1), exact(k.message));
-  }
-}
-
-TEST(CharacterLayer, RawReadBypassesTheOpenRegion) {
-  Reader r("6;1#");
-  sexp_input_start_coding(&r.input, &orvik_base16, '#');
-  sexp_get_raw_char(&r.input);
-  EXPECT_EQ(r.input.c, '6');
-  sexp_get_raw_char(&r.input);
-  EXPECT_EQ(r.input.c, ';');
-}
-
-TEST(CharacterLayer, ReadErrorNamesTheSystemError) {
-  FILE *dir = std::fopen("/", "r");
-  ASSERT_NE(dir, nullptr);
-  sexp_input input;
-  sexp_input_init(&input, dir);
-  EXPECT_EXIT(sexp_get_char(&input), ::testing::ExitedWithCode(1), exact("Read error: Is a directory\n"));
-  std::fclose(dir);
-}
-
-void *no_memory(void *, void *, size_t) { return nullptr; }
-
-TEST(CharacterLayer, PushCharFailsWhenTheBufferCannotGrow) {
-  Reader r("a");
-  sexp_get_char(&r.input);
-  orvik_buffer starved;
-  orvik_buffer_init_realloc(&starved, nullptr, no_memory);
-  EXPECT_EXIT(sexp_push_char(&r.input, &starved), ::testing::ExitedWithCode(1),
-              exact("Virtual memory exhasuted.\n"));
 }
 
 // -- Token reader -----------------------------------------------------------
@@ -464,6 +319,234 @@ TEST(TokenReader, TransportTerminatorTooEarlyInsideAString) {
   sexp_get_token(&r.input, SEXP_ADVANCED, &r.string);
   EXPECT_EXIT(sexp_get_token(&r.input, SEXP_CANONICAL, &r.string), ::testing::ExitedWithCode(1),
               exact("Unexpected end of file.\n"));
+}
+
+// -- Verbatim strings in runs ----------------------------------------------
+//
+// The verbatim string read in runs, outside and inside a decoded region,
+// against the same read one byte at a time through sexp_next_char and
+// sexp_push_char: the same string, the same current character, the same
+// decoder state and the same bytes left in the stream, or the same
+// diagnostic, for inputs that end, fail or change line at and around the
+// edges of the blocks the runs are taken in.
+
+// A read-only stream over bytes that fails with EIO once `fail_at` bytes
+// have been read (never when fail_at is npos).
+struct failing_source {
+  std::string bytes;
+  size_t pos = 0;
+  size_t fail_at = std::string::npos;
+};
+
+ssize_t failing_read(void *cookie, char *buf, size_t size) {
+  auto *src = static_cast<failing_source *>(cookie);
+  if (src->pos >= src->fail_at) {
+    errno = EIO;
+    return -1;
+  }
+  size_t n = std::min(size, std::min(src->bytes.size(), src->fail_at) - src->pos);
+  std::memcpy(buf, src->bytes.data() + src->pos, n);
+  src->pos += n;
+  return static_cast<ssize_t>(n);
+}
+
+FILE *open_source(failing_source *src) {
+  cookie_io_functions_t io{};
+  io.read = failing_read;
+  return fopencookie(src, "r", io);
+}
+
+// The reallocation of a buffer whose memory runs out beyond `limit` bytes.
+size_t realloc_limit;
+void *limited_realloc(void *ctx, void *block, size_t length) {
+  if (length > realloc_limit) return nullptr;
+  return orvik_realloc(ctx, block, length);
+}
+
+// How a region is open while the string is read.
+enum class region { none, base64, base16 };
+
+struct scenario {
+  std::string input;  // the raw stream, starting at the string's first digit or the region's text
+  region open = region::none;
+  size_t fail_at = std::string::npos;  // a read error after this many raw bytes
+  size_t memory = 0;                   // nonzero: the string buffer may not grow beyond this
+};
+
+// The old verbatim read: one sexp_next_char and one sexp_push_char a byte.
+void read_one_byte_at_a_time(sexp_input *input, orvik_buffer *string) {
+  orvik_buffer_reset(string);
+  input->token = SEXP_STRING;
+  uint32_t length = input->c - '0';
+  for (uint8_t c; (c = sexp_next_char(input)) >= '0' && c <= '9';) length = length * 10 + (c - '0');
+  if (input->c != ':') die("Invalid string.\n");
+  for (uint32_t i = 0; i < length; i++) {
+    sexp_next_char(input);
+    sexp_push_char(input, string);
+  }
+  sexp_get_char(input);
+}
+
+// Reads the string of `s` with the given reader and reports everything the
+// reader leaves behind.
+outcome read_with(const scenario &s, void (*reader)(sexp_input *, orvik_buffer *)) {
+  return run_outcome([&](FILE *report) {
+    failing_source src{s.input, 0, s.fail_at};
+    FILE *f = open_source(&src);
+    sexp_input input;
+    sexp_input_init(&input, f);
+    orvik_buffer string;
+    if (s.memory) {
+      realloc_limit = s.memory;
+      orvik_buffer_init_realloc(&string, nullptr, limited_realloc);
+    } else {
+      orvik_buffer_init(&string);
+    }
+    if (s.open == region::base64) sexp_input_start_coding(&input, &orvik_base64, '}');
+    if (s.open == region::base16) sexp_input_start_coding(&input, &orvik_base16, '#');
+    sexp_get_char(&input);
+    reader(&input, &string);
+
+    std::fprintf(report, "string %zu:", string.size);
+    std::fwrite(string.contents, 1, string.size, report);
+    std::fprintf(report, "\nctype %d c %d\n", input.ctype, input.ctype == SEXP_NORMAL_CHAR ? input.c : -1);
+    if (s.open == region::base64)
+      std::fprintf(report, "base64 %u %u %u\n", input.state.base64.word, input.state.base64.bits,
+                   input.state.base64.padding);
+    if (s.open == region::base16)
+      std::fprintf(report, "base16 %u %u\n", input.state.hex.word, input.state.hex.bits);
+    std::fprintf(report, "rest:");
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) std::fwrite(buf, 1, n, report);
+  });
+}
+
+void fast_reader(sexp_input *input, orvik_buffer *string) { sexp_get_string_length(input, SEXP_CANONICAL, string); }
+
+void expect_same(const scenario &s, const std::string &what) {
+  outcome slow = read_with(s, read_one_byte_at_a_time);
+  outcome fast = read_with(s, fast_reader);
+  EXPECT_EQ(fast, slow) << what;
+}
+
+std::string base64(const std::string &bytes) {
+  std::string out(orvik_base64_encode_length(static_cast<uint32_t>(bytes.size())) + 3, '\0');
+  base64_encode_ctx ctx;
+  orvik_base64_encode_init(&ctx);
+  uint8_t *dst = reinterpret_cast<uint8_t *>(out.data());
+  uint32_t n = orvik_base64_encode_update(&ctx, dst, static_cast<uint32_t>(bytes.size()),
+                                          reinterpret_cast<const uint8_t *>(bytes.data()));
+  n += orvik_base64_encode_final(&ctx, dst + n);
+  out.resize(n);
+  return out;
+}
+
+std::string base16(const std::string &bytes) {
+  std::string out(2 * bytes.size(), '\0');
+  orvik_base16_encode_update(reinterpret_cast<uint8_t *>(out.data()), static_cast<uint32_t>(bytes.size()),
+                             reinterpret_cast<const uint8_t *>(bytes.data()));
+  return out;
+}
+
+// Breaks text into lines of `width` characters, each line after the first
+// indented by `indent` spaces, as the writer wraps a region.
+std::string wrap(const std::string &text, size_t width, size_t indent) {
+  if (width == 0) return text;
+  std::string out;
+  for (size_t i = 0; i < text.size(); i += width) {
+    if (i) out += '\n' + std::string(indent, ' ');
+    out += text.substr(i, width);
+  }
+  return out;
+}
+
+// Lengths at the edges of the buffer's doublings and of the 16384
+// characters a region is read in (12288 bytes of base64, 8192 of base16).
+const std::vector<size_t> lengths = {1, 2, 3, 4, 63, 64, 65, 129, 8191, 8192, 8193, 12287, 12288, 12289, 40000};
+
+TEST(VerbatimRuns, PlainStringsAndWhatFollowsThem) {
+  for (size_t length : lengths) {
+    std::string data = random_bytes(length, static_cast<unsigned>(length));
+    std::string input = std::to_string(length) + ":" + data + "(rest";
+    expect_same({input}, "length " + std::to_string(length));
+    // Ending at every place near the end and at the start of the data.
+    std::string head = std::to_string(length) + ":";
+    for (size_t cut : {head.size(), head.size() + 1, head.size() + length - 1, head.size() + length}) {
+      if (cut > input.size()) continue;
+      expect_same({input.substr(0, cut)}, "length " + std::to_string(length) + " cut at " + std::to_string(cut));
+      expect_same({input, region::none, cut}, "length " + std::to_string(length) + " error at " + std::to_string(cut));
+    }
+  }
+}
+
+TEST(VerbatimRuns, ReadErrorsInsideLongStrings) {
+  std::string data = random_bytes(100000, 5);
+  std::string input = "100000:" + data;
+  for (size_t at : {size_t{7}, size_t{4096}, size_t{4103}, size_t{65543}, size_t{99999}})
+    expect_same({input, region::none, at}, "error at " + std::to_string(at));
+}
+
+TEST(VerbatimRuns, MemoryRunsOutAtTheSameByte) {
+  // The buffer grows 64, 128, 256: a limit of 200 bytes fails on byte 129.
+  std::string data = random_bytes(300, 9);
+  std::string input = "300:" + data;
+  for (size_t cut : {size_t{4 + 128}, size_t{4 + 129}, size_t{4 + 300}})
+    expect_same({input.substr(0, cut), region::none, std::string::npos, 200}, "cut at " + std::to_string(cut));
+}
+
+TEST(VerbatimRuns, Base64RegionsWrappedAnyWay) {
+  for (size_t length : lengths) {
+    std::string data = random_bytes(length, static_cast<unsigned>(length) + 1);
+    std::string text = base64(std::to_string(length) + ":" + data + "()");
+    for (size_t width : {size_t{0}, size_t{1}, size_t{3}, size_t{4}, size_t{71}, size_t{76}}) {
+      std::string input = wrap(text, width, width == 71 ? 1 : 0) + "}after";
+      expect_same({input, region::base64},
+                  "length " + std::to_string(length) + " width " + std::to_string(width));
+    }
+  }
+}
+
+TEST(VerbatimRuns, Base64RegionsThatEndOrFailEarly) {
+  for (size_t length : {size_t{5}, size_t{12288}, size_t{12300}, size_t{20000}}) {
+    std::string data = random_bytes(length, static_cast<unsigned>(length) + 2);
+    std::string text = wrap(base64(std::to_string(length) + ":" + data), 72, 1);
+    std::string head = base64(std::to_string(length) + ":").substr(0, 4);
+    // Places near the start, at the edges of a 16384-character read and
+    // near the end of the text.
+    std::vector<size_t> places = {head.size(), head.size() + 1, head.size() + 2, 16383, 16384, 16385,
+                                  16388, text.size() - 2, text.size() - 1};
+    for (size_t at : places) {
+      if (at >= text.size()) continue;
+      std::string where = "length " + std::to_string(length) + " at " + std::to_string(at);
+      expect_same({text.substr(0, at), region::base64}, where + ": end of input");
+      expect_same({text.substr(0, at) + "}" + text.substr(at), region::base64}, where + ": terminator");
+      expect_same({text.substr(0, at) + "*" + text.substr(at), region::base64}, where + ": invalid character");
+      expect_same({text.substr(0, at) + "=" + text.substr(at), region::base64}, where + ": padding");
+      expect_same({text + "}", region::base64, at}, where + ": read error");
+    }
+  }
+}
+
+TEST(VerbatimRuns, PaddingInsideTheStringEndsIt) {
+  // "3:" is two characters; padding after them leaves the string short.
+  std::string text = base64("3:") + base64("abc");
+  expect_same({text + "}", region::base64}, "padded prefix");
+  expect_same({base64("3:a") + "QQ==}", region::base64}, "padding, then data");
+}
+
+TEST(VerbatimRuns, Base16Regions) {
+  for (size_t length : {size_t{1}, size_t{8191}, size_t{8192}, size_t{8193}, size_t{9000}}) {
+    std::string data = random_bytes(length, static_cast<unsigned>(length) + 3);
+    std::string text = base16(std::to_string(length) + ":" + data);
+    expect_same({wrap(text, 64, 0) + "#z", region::base16}, "length " + std::to_string(length));
+    for (size_t at : {size_t{5}, size_t{16383}, size_t{16384}, text.size() - 1}) {
+      if (at >= text.size()) continue;
+      std::string where = "length " + std::to_string(length) + " at " + std::to_string(at);
+      expect_same({text.substr(0, at) + "#" + text.substr(at), region::base16}, where + ": terminator");
+      expect_same({text.substr(0, at) + "g" + text.substr(at), region::base16}, where + ": invalid character");
+      expect_same({text.substr(0, at), region::base16}, where + ": end of input");
+    }
+  }
 }
 
 }  // namespace

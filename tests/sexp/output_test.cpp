@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: MIT
-// sexp_put_data, which routes a whole run at once (plain bytes in one
-// write, a region's bytes through the codec a block at a time with the
-// wrapped text staged, a hash 16384 bytes per update), against a loop of
-// sexp_put_char over the same bytes: the same stream contents, column and
-// soft break flag, the same digest, and the same diagnostic after the same
-// output when the stream fails.
+// The output writer, driven through a memory stream; and its runs (the
+// bytes of sexp_put_data, the line breaks of sexp_put_newline) against the
+// same written one byte at a time, in every buffering mode of the stream.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -12,13 +9,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "stream_support.hpp"
 #include "fastpath_outcome.hpp"
 #include "orvik/base16.hpp"
 #include "orvik/base64.hpp"
@@ -26,8 +22,223 @@
 #include "orvik/sha1.hpp"
 #include "sexp/output.hpp"
 #include "sexp/output_internal.hpp"
+#include "stream_support.hpp"
+#include "writer_support.hpp"
 
 namespace {
+
+TEST(OutputWriter, ColumnCountsEveryCharacterSinceTheLastBreak) {
+  Writer w;
+  w.put("ab");
+  EXPECT_EQ(w.out.pos, 2u);
+  sexp_put_newline(&w.out, 3);
+  EXPECT_EQ(w.out.pos, 3u);
+  w.put("c");
+  sexp_put_newline(&w.out, 0);
+  EXPECT_EQ(w.out.pos, 0u);
+  EXPECT_EQ(w.text(), "ab\n   c\n");
+}
+
+TEST(OutputWriter, SoftBreaks) {
+  struct Case {
+    const char *name;
+    void (*run)(sexp_output *);
+    const char *text;
+    uint32_t pos;
+    int soft_pending;
+  };
+  const Case cases[] = {
+      {"absorbs the next break and keeps its own indentation",
+       [](sexp_output *o) {
+         sexp_put_soft_newline(o, 2);
+         sexp_put_newline(o, 5);
+       },
+       "\n  ", 2, 0},
+      {"is cancelled by a character in between",
+       [](sexp_output *o) {
+         sexp_put_soft_newline(o, 2);
+         sexp_put_char(o, 'x');
+         sexp_put_newline(o, 1);
+       },
+       "\n  x\n ", 1, 0},
+      {"twice in a row breaks once and stays pending",
+       [](sexp_output *o) {
+         sexp_put_soft_newline(o, 2);
+         sexp_put_soft_newline(o, 4);
+         sexp_put_newline(o, 6);
+         sexp_put_newline(o, 1);
+       },
+       "\n  \n ", 1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Writer w;
+    c.run(&w.out);
+    EXPECT_EQ(w.text(), c.text);
+    EXPECT_EQ(w.out.pos, c.pos);
+    EXPECT_EQ(w.out.soft_newline, c.soft_pending);
+  }
+}
+
+TEST(OutputWriter, WrapsEncodedText) {
+  struct Case {
+    uint32_t width;
+    std::string before;  // plain text written before the region opens
+    unsigned digits;
+    std::vector<std::string> lines;
+  };
+  const std::string d10(10, '1');
+  const std::string d20(20, '1');
+  const std::string d71(71, '1');
+  const std::string sp70(70, ' ');
+  const Case cases[] = {
+      // No limit: one line however long.
+      {0, "", 400, {std::string(400, '1')}},
+      // The ten-character minimum beats a small width.
+      {5, "", 30, {d10, d10, d10}},
+      {8, "", 40, {d10, d10, d10, d10}},
+      {20, "", 40, {d20, d20}},
+      {20, "", 42, {d20, d20, "11"}},
+      {72, "", 40, {std::string(40, '1')}},
+      {72, "", 144, {std::string(72, '1'), std::string(72, '1')}},
+      // Opened after "{": every full line has 72 columns, continuation lines
+      // start with one space.
+      {72, "{", 160, {"{" + d71, " " + d71, " " + std::string(18, '1')}},
+      // Opened at column 70: ten characters first, then lines of 70 spaces
+      // and ten characters.
+      {72, std::string(70, 'x'), 26, {std::string(70, 'x') + d10, sp70 + d10, sp70 + "111111"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE("width " + std::to_string(c.width) + ", column " + std::to_string(c.before.size()) +
+                 ", " + std::to_string(c.digits) + " digits");
+    Writer w(c.width);
+    w.put(c.before);
+    w.hex_region(c.digits);
+    EXPECT_EQ(lines(w.text()), c.lines);
+  }
+}
+
+TEST(OutputWriter, RegionWrapsOnlyBeforeACharacterThatFollows) {
+  // Exactly one full line: no break after the last character.
+  Writer exact(20);
+  exact.hex_region(20);
+  EXPECT_EQ(exact.text(), std::string(20, '1'));
+
+  // Seven bytes give nine characters from the updates and "g==" at the end:
+  // the final characters and the delimiter after them stay on the line.
+  Writer w(10);
+  sexp_put_char(&w.out, '|');
+  sexp_put_code_start(&w.out, &orvik_base64);
+  w.put(std::string("\x00\x01\x02\x03\x04\x05\x06", 7));
+  sexp_put_code_end(&w.out);
+  sexp_put_char(&w.out, '|');
+  EXPECT_EQ(w.text(), "|AAECAwQFBg==|");
+  EXPECT_EQ(w.out.coding, nullptr);
+}
+
+TEST(OutputWriter, PutLengthWritesDecimalDigits) {
+  const std::pair<uint32_t, const char *> cases[] = {
+      {0, "0"}, {9, "9"}, {10, "10"}, {100, "100"}, {1000000000, "1000000000"}, {4294967295u, "4294967295"},
+  };
+  for (auto [length, digits] : cases) {
+    Writer w;
+    sexp_put_length(&w.out, length);
+    EXPECT_EQ(w.text(), digits);
+  }
+}
+
+// A writer that fingerprints with sha1.
+class HashingWriter : public Writer {
+ public:
+  explicit HashingWriter(uint32_t width = 72) : Writer(width), ctx_(orvik_sha1.context_size) {
+    sexp_output_hash_init(&out, &orvik_sha1, ctx_.data());
+  }
+
+ private:
+  std::vector<unsigned char> ctx_;
+};
+
+TEST(OutputHashing, CharactersGoToTheHashAndBreaksToTheStream) {
+  HashingWriter w;
+  w.put("abc");
+  EXPECT_EQ(w.text(), "");
+  EXPECT_EQ(w.out.pos, 0u);
+  sexp_put_newline(&w.out, 2);
+  EXPECT_EQ(w.text(), "\n  ");
+  // The newline and its spaces were not hashed.
+  sexp_put_digest(&w.out);
+  sexp_put_newline(&w.out, 0);
+  // The digest restarts the message: the next one is of empty input.
+  sexp_put_digest(&w.out);
+  EXPECT_EQ(w.text(),
+            "\n  a9993e364706816aba3e25717850c26c9cd0d89d\n"
+            "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+}
+
+TEST(OutputHashing, DigestIsWrappedLikeARegion) {
+  const std::pair<uint32_t, std::vector<std::string>> cases[] = {
+      {72, {"a9993e364706816aba3e25717850c26c9cd0d89d"}},
+      {20, {"a9993e364706816aba3e", "25717850c26c9cd0d89d"}},
+      {8, {"a9993e3647", "06816aba3e", "25717850c2", "6c9cd0d89d"}},
+  };
+  for (const auto &[width, expected] : cases) {
+    HashingWriter w(width);
+    w.put("abc");
+    sexp_put_digest(&w.out);
+    EXPECT_EQ(lines(w.text()), expected) << "width " << width;
+  }
+}
+
+TEST(OutputHashing, OpenRegionWinsOverTheHash) {
+  // Encoded characters reach the stream while hashing; the final ones leave
+  // the region first and take the hash's route.
+  HashingWriter w;
+  sexp_put_char(&w.out, '{');
+  sexp_put_code_start(&w.out, &orvik_base64);
+  sexp_put_char(&w.out, 'a');
+  sexp_put_code_end(&w.out);
+  sexp_put_char(&w.out, '}');
+  EXPECT_EQ(w.text(), "Y");
+  sexp_put_digest(&w.out);
+  // sha1 of "{Q==}".
+  EXPECT_EQ(w.text().substr(1), "e0b1f8b0c47626ccc7bb5b9929eab907a71d1b7a");
+}
+
+TEST(OutputWriterDeathTest, FailedWriteEndsTheRun) {
+  EXPECT_EXIT(
+      {
+        FILE *f = std::fopen("/dev/full", "w");
+        setvbuf(f, nullptr, _IONBF, 0);
+        sexp_output out;
+        sexp_output_init(&out, f, 72, 0);
+        sexp_put_char(&out, 'x');
+      },
+      ::testing::ExitedWithCode(1), "^Write failed: No space left on device\n$");
+}
+
+TEST(OutputWriterDeathTest, MisuseIsAnInternalError) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "assertions are compiled out";
+#endif
+  Writer w;
+  EXPECT_DEATH(
+      {
+        sexp_put_code_start(&w.out, &orvik_base64);
+        sexp_put_code_start(&w.out, &orvik_base64);
+      },
+      "");
+  EXPECT_DEATH(sexp_put_code_end(&w.out), "");
+  EXPECT_DEATH(sexp_put_digest(&w.out), "");
+}
+
+// -- Runs against one byte at a time ----------------------------------------
+//
+// sexp_put_data, which routes a whole run at once (plain bytes in one
+// write, a region's bytes through the codec a block at a time with the
+// wrapped text staged, a hash 16384 bytes per update), against a loop of
+// sexp_put_char over the same bytes: the same stream contents, column and
+// soft break flag, the same digest, and the same diagnostic after the same
+// output when the stream fails.
 
 struct setup {
   uint32_t width = 72;
@@ -47,20 +258,6 @@ void per_byte(sexp_output *out, const std::string &data) {
 
 void in_runs(sexp_output *out, const std::string &data) {
   sexp_put_data(out, static_cast<uint32_t>(data.size()), reinterpret_cast<const uint8_t *>(data.data()));
-}
-
-// Lets the process write no file beyond `bytes` bytes (npos: no limit), so
-// that writes past it fail as on a full device; returns the old limit.
-rlimit limit_file_size(size_t bytes) {
-  rlimit old;
-  getrlimit(RLIMIT_FSIZE, &old);
-  if (bytes != std::string::npos) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  return old;
 }
 
 // Writes `data` after the setup with the given writer, split into pieces
@@ -271,199 +468,6 @@ TEST(PutDataRuns, FailedWritesAfterTheSameOutput) {
     expect_same(plain, data, "plain, line-buffered, failing after " + std::to_string(fail_after));
     expect_same(region, data, "region, line-buffered, failing after " + std::to_string(fail_after));
   }
-}
-
-// The quoted form now writes the bytes between escapes as runs; the one
-// byte at a time form of the same rules.
-std::string quoted_one_byte_at_a_time(const std::string &s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '\\' || c == '"') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      out += '\\';
-      out += "btnfr"[std::string("\b\t\n\f\r").find(static_cast<char>(c))];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
-TEST(PutStringRuns, QuotedStringsAndLengthPrefixes) {
-  const std::string strings[] = {"hello world", "\"", "\\", "a\"b", "\tx", "x\t", "\"\"\\\\", "one two\nthree\r\n",
-                                 std::string(100, ' ') + "\"" + std::string(40, 'q')};
-  for (const std::string &str : strings) {
-    orvik_buffer buffer;
-    orvik_buffer_init(&buffer);
-    ASSERT_TRUE(orvik_buffer_grow(&buffer, str.size() + 1));
-    std::memcpy(buffer.contents, str.data(), str.size());
-    buffer.size = str.size();
-
-    char *text = nullptr;
-    size_t size = 0;
-    FILE *f = open_memstream(&text, &size);
-    sexp_output out;
-    sexp_output_init(&out, f, 72, 0);
-    sexp_put_string(&out, SEXP_ADVANCED, &buffer);
-    sexp_put_string(&out, SEXP_CANONICAL, &buffer);
-    uint32_t pos = out.pos;
-    std::fclose(f);
-    std::string expected = quoted_one_byte_at_a_time(str) + std::to_string(str.size()) + ":" + str;
-    EXPECT_EQ(std::string(text, size), expected);
-    EXPECT_EQ(pos, expected.size());
-    std::free(text);
-    orvik_buffer_clear(&buffer);
-  }
-}
-
-// sexp_put_string as one sexp_put_char a byte, the forms chosen by the
-// same rules: the reference for the runs the writer stores straight into
-// the stream's buffer.
-void put_string_one_byte_at_a_time(sexp_output *out, sexp_mode mode, const std::string &str) {
-  auto put = [&](char c) { sexp_put_char(out, static_cast<uint8_t>(c)); };
-  if (str.empty()) {
-    for (char c : std::string(mode == SEXP_ADVANCED ? "\"\"" : "0:")) put(c);
-    return;
-  }
-  if (mode != SEXP_ADVANCED) {
-    for (char c : std::to_string(str.size()) + ":" + str) put(c);
-    return;
-  }
-  bool token = !(str[0] >= '0' && str[0] <= '9');
-  bool quotable = true;
-  for (unsigned char c : str) {
-    if (!sexp_is_token_char(c)) token = false;
-    if (c >= 0x7f || (c < 0x20 && std::string("\b\t\n\f\r").find(static_cast<char>(c)) == std::string::npos))
-      quotable = false;
-  }
-  if (token) {
-    for (char c : str) put(c);
-  } else if (quotable) {
-    for (char c : quoted_one_byte_at_a_time(str)) put(c);
-  } else {
-    put('|');
-    sexp_put_code_start(out, &orvik_base64);
-    for (char c : str) put(c);
-    sexp_put_code_end(out);
-    put('|');
-  }
-}
-
-struct string_setup {
-  sexp_mode mode;
-  size_t buffer;  // the stream's buffer size
-  int buffering = _IOFBF;  // _IOFBF, _IOLBF (a terminal's mode) or _IONBF
-  size_t fail_after = std::string::npos;
-  bool hash = false;
-  bool region = false;  // the strings go into an encoded region
-};
-
-// Runs body(out, report) on a sexp_output over a stream with a buffer of
-// `buffer` bytes in the given buffering mode that may not write beyond
-// `fail_after` bytes, and reports what body reports, whether anything was
-// written past the stream's buffer, and what reached the stream.
-outcome on_buffered_stream(size_t buffer, int buffering, size_t fail_after,
-                           const std::function<void(sexp_output *, FILE *)> &body) {
-  FILE *stream = std::tmpfile();
-  outcome o = run_outcome([&](FILE *report) {
-    FILE *f = fdopen(dup(fileno(stream)), "w");
-    // The stream's buffer, with guard bytes after it that nothing may
-    // touch.
-    std::vector<char> area(buffer + 64, 'G');
-    std::setvbuf(f, buffering == _IONBF ? nullptr : area.data(), buffering, buffer);
-    rlimit old = limit_file_size(fail_after);
-    sexp_output out;
-    sexp_output_init(&out, f, 72, 0);
-    body(&out, report);
-    std::fflush(f);
-    setrlimit(RLIMIT_FSIZE, &old);
-    if (std::string(area.begin() + buffer, area.end()) != std::string(64, 'G'))
-      std::fprintf(report, "written past the stream's buffer\n");
-    std::fclose(f);
-  });
-  o.report += "stream:" + slurp(stream);
-  std::fclose(stream);
-  return o;
-}
-
-// Writes each string after a soft break and a few characters (so the runs
-// start anywhere in the stream's buffer), and reports the column and the
-// flag after each, or the diagnostic of a failed write.
-outcome strings_with(const string_setup &s, const std::vector<std::string> &strings, bool reference) {
-  return on_buffered_stream(s.buffer, s.buffering, s.fail_after, [&](sexp_output *out, FILE *report) {
-    orvik_sha1_ctx ctx;
-    if (s.hash) sexp_output_hash_init(out, &orvik_sha1, &ctx);
-    if (s.region) sexp_put_code_start(out, &orvik_base64);
-    unsigned n = 0;
-    for (const std::string &str : strings) {
-      for (unsigned i = 0; i < n % 5; i++) sexp_put_char(out, 'x');
-      if (n++ % 3 == 0) sexp_put_soft_newline(out, 2);
-      orvik_buffer buffer;
-      orvik_buffer_init(&buffer);
-      if (!str.empty()) {
-        orvik_buffer_grow(&buffer, str.size());
-        std::memcpy(buffer.contents, str.data(), str.size());
-        buffer.size = str.size();
-      }
-      if (reference)
-        put_string_one_byte_at_a_time(out, s.mode, str);
-      else
-        sexp_put_string(out, s.mode, &buffer);
-      orvik_buffer_clear(&buffer);
-      std::fprintf(report, "pos %u soft %d\n", out->pos, out->soft_newline);
-    }
-    if (s.region) sexp_put_code_end(out);
-    if (s.hash) sexp_put_digest(out);
-  });
-}
-
-// The buffering modes a stream can be in, each with buffers around the
-// sizes at which the writer changes path: fully buffered (a file or a
-// pipe), line-buffered (a terminal), unbuffered.
-const std::pair<int, size_t> buffer_modes[] = {
-    {_IOFBF, 1},  {_IOFBF, 7},  {_IOFBF, 16},  {_IOFBF, 27},   {_IOFBF, 64},   {_IOFBF, 100}, {_IOFBF, 4096},
-    {_IOLBF, 1},  {_IOLBF, 16}, {_IOLBF, 100}, {_IOLBF, 1024}, {_IOLBF, 4096}, {_IONBF, 0}};
-
-const char *buffering_name(int buffering) {
-  return buffering == _IOFBF ? "fully buffered" : buffering == _IOLBF ? "line-buffered" : "unbuffered";
-}
-
-TEST(PutStringRuns, EveryFormAgainstOneByteAtATime) {
-  // Around the sizes at which the writer changes path: 16 bytes for the
-  // canonical form in one run, 62 for a quoted string in one run; and
-  // lengths around a change in their number of digits, which the canonical
-  // form formats straight into the stream's buffer.
-  std::vector<std::string> strings = {"", "a", "foo", "text/plain", "3des", "123", "-1", "a:b", "hello world",
-                                      "a\"b", "\tx", "x\\", "\x0b", "\x7f", std::string("\0\1", 2),
-                                      std::string(15, 't'), std::string(16, 't'), std::string(17, 't'),
-                                      std::string(61, 'q') + " ", std::string(62, 'q') + " ", std::string(63, ' '),
-                                      std::string(200, 'k'), std::string(100, ' ') + "\"" + std::string(40, 'q'),
-                                      random_bytes(40, 1), std::string(5000, 'z'), std::string(9, 'n'),
-                                      std::string(10, 'n'), std::string(99, 'n'), std::string(100, 'n'),
-                                      std::string(999, 'n'), std::string(1000, 'n')};
-  for (sexp_mode mode : {SEXP_ADVANCED, SEXP_CANONICAL})
-    for (auto [buffering, buffer] : buffer_modes) {
-      std::string what = std::string(mode == SEXP_ADVANCED ? "advanced" : "canonical") + " " +
-                         buffering_name(buffering) + " buffer " + std::to_string(buffer);
-      string_setup s{mode, buffer, buffering};
-      EXPECT_EQ(strings_with(s, strings, false), strings_with(s, strings, true)) << what;
-      for (size_t fail_after : {size_t{0}, size_t{1}, size_t{30}, size_t{100}, size_t{301}, size_t{5000}}) {
-        s.fail_after = fail_after;
-        EXPECT_EQ(strings_with(s, strings, false), strings_with(s, strings, true))
-            << what << " failing after " << fail_after;
-      }
-      s.fail_after = std::string::npos;
-      s.hash = true;
-      EXPECT_EQ(strings_with(s, strings, false), strings_with(s, strings, true)) << what << " hashed";
-      // Inside a region only the canonical form is written, as in a
-      // transport region.
-      if (mode == SEXP_CANONICAL) {
-        s.region = true;
-        EXPECT_EQ(strings_with(s, strings, false), strings_with(s, strings, true)) << what << " in a region";
-      }
-    }
 }
 
 // sexp_put_newline as one sexp_put_char a byte, for a stream that is

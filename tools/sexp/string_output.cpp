@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: MIT
+// The string writer; contracts in string_output.hpp.
+#include "sexp/string_output.hpp"
+
+#include <cassert>
+#include <cstring>
+
+#include "orvik/base16.hpp"
+#include "orvik/base64.hpp"
+#include "sexp/byte_class.hpp"
+#include "sexp/output_internal.hpp"
+#include "sexp/short_copy.hpp"
+#include "sexp/stdio_window.hpp"
+
+// Strings. The canonical syntax has one form, the verbatim one: the length
+// in decimal, a colon and the bytes. The advanced syntax chooses among
+// four in sexp_choose_advanced_form. Each syntax has a dispatcher that first
+// tries its fast path, which formats a short string straight into the
+// stream's buffer (stdio_window.hpp) when nothing is encoded or hashed and
+// the room is there; every other case writes through sexp_put_char and
+// sexp_put_data, which route the bytes to a region, a hash or the stream.
+
+// The canonical fast path for a string of 1 to 16 bytes whose buffer holds
+// at least 16: the length, the colon and 16 bytes copied at once into the
+// stream's buffer; the bytes past the string land beyond the write
+// position, where the next write covers them, so only the string's own
+// bytes are ever written out. False, having written nothing, when the room
+// is not there or something is encoded or hashed.
+static inline bool put_canonical_short(sexp_output *output, const orvik_buffer *string) {
+  const uint32_t size = static_cast<uint32_t>(string->size);
+  if (output->coding || output->hash || size - 1 >= 16 || string->alloc < 16) return false;
+  uint8_t *p;
+  if (!stdio_write_reserve(output->f, 3 + 16, &p)) return false;
+  uint8_t *colon = sexp_format_length(size, p);
+  *colon = ':';
+  sexp_copy_short(colon + 1, p + 3 + 16 - (colon + 1), string->contents, string->alloc, size);
+  sexp_stream_commit(output, colon + 1 + size - p);
+  return true;
+}
+
+// The verbatim form through sexp_put_data, which routes it to a region, a
+// hash or the stream: the length prefix and the bytes, a short string with
+// its prefix in one run.
+[[gnu::noinline]] static void put_verbatim_routed(sexp_output *output, const uint8_t *s, uint32_t size) {
+  uint8_t text[11 + 16];
+  uint8_t *colon = sexp_format_length(size, text);
+  *colon = ':';
+  const size_t prefix = colon + 1 - text;
+  if (size <= 16) {
+    sexp_copy_short(colon + 1, text + sizeof text - (colon + 1), s, size, size);
+    sexp_put_bytes(output, text, prefix + size, sizeof text);
+    return;
+  }
+  sexp_put_data(output, static_cast<uint32_t>(prefix), text);
+  sexp_put_data(output, size, s);
+}
+
+// The verbatim form of any string: formatted straight into the stream's
+// buffer or the hash's stage when no region is open and there is room for
+// the whole of it (at most 10 digits and the colon before the bytes).
+[[gnu::noinline]] static void put_verbatim(sexp_output *output, const orvik_buffer *string) {
+  const uint8_t *s = string->contents;
+  const uint32_t size = static_cast<uint32_t>(string->size);
+  // A short string is copied as 16 bytes at once, as in the fast path.
+  const bool short16 = size <= 16 && string->alloc >= 16;
+  const size_t reserved = short16 ? 3 + 16 : size_t{size} + 11;
+  uint8_t *p;
+  if (output->coding || !sexp_plain_reserve(output, reserved, &p)) {
+    put_verbatim_routed(output, s, size);
+    return;
+  }
+  uint8_t *colon = sexp_format_length(size, p);
+  *colon = ':';
+  sexp_copy_short(colon + 1, p + reserved - (colon + 1), s, string->alloc, size);
+  sexp_plain_commit(output, colon + 1 + size - p);
+}
+
+[[gnu::noinline]] static void put_canonical_string(sexp_output *output, const orvik_buffer *string) {
+  if (!put_canonical_short(output, string)) put_verbatim(output, string);
+}
+
+// The quoted form: runs of bytes written as they are between the escaped
+// ones; a short string without escapes, with its quotes, in one run.
+static void put_quoted(sexp_output *output, const uint8_t *s, uint32_t size, uint8_t bits) {
+  if (!(bits & BYTE_ESCAPED) && size <= 62) {
+    uint8_t text[64];
+    text[0] = '"';
+    if (size) std::memcpy(text + 1, s, size);
+    text[size + 1] = '"';
+    sexp_put_bytes(output, text, size + 2, sizeof text);
+    return;
+  }
+  sexp_put_char(output, '"');
+  uint32_t run = 0;
+  for (uint32_t i = 0; i < size; i++) {
+    const uint8_t c = s[i];
+    if (sexp_byte_class[c] & BYTE_ESCAPED) {
+      sexp_put_data(output, i - run, s + run);
+      run = i + 1;
+      sexp_put_char(output, '\\');
+      assert(c >= 0x20 || sexp_escape_names[c]);
+      sexp_put_char(output, c < 0x20 ? sexp_escape_names[c] : c);
+    }
+  }
+  sexp_put_data(output, size - run, s + run);
+  sexp_put_char(output, '"');
+}
+
+// An encoded form between its delimiters. In line, as one step with the
+// dispatch below.
+[[gnu::always_inline]] static inline void put_encoded(sexp_output *output, uint8_t delimiter,
+                                                     const orvik_armor *coding, const uint8_t *s, uint32_t size) {
+  sexp_put_char(output, delimiter);
+  sexp_put_code_start(output, coding);
+  sexp_put_coded_data(output, size, s);
+  sexp_put_code_end(output);
+  sexp_put_char(output, delimiter);
+}
+
+// put_encoded's text for a short string, into a buffer: the region's
+// update never meets the width's limit when the whole text ends before the
+// width, so the text is the delimiters around the encoder's characters.
+size_t sexp_format_short_encoded(sexp_advanced_form form, const uint8_t *s, uint32_t size, uint32_t column,
+                                 uint32_t width, uint8_t *to) {
+  assert(form == SEXP_FORM_HEX || form == SEXP_FORM_BASE64);
+  assert(size <= sexp_short_encoded_max);
+  const bool hex = form == SEXP_FORM_HEX;
+  const orvik_armor *coding = hex ? &orvik_base16 : &orvik_base64;
+  const uint8_t delimiter = hex ? '#' : '|';
+  base64_encode_ctx ctx;
+  coding->encode_init(&ctx);
+  uint8_t *p = to;
+  *p++ = delimiter;
+  p += coding->encode_update(&ctx, p, size, s);
+  p += coding->encode_final(&ctx, p);
+  *p++ = delimiter;
+  const size_t written = static_cast<size_t>(p - to);
+  assert(written <= sexp_short_encoded_room);
+  // The column after the opening delimiter, and the encoded text.
+  if (width && uint64_t{column} + written - 1 > width) return 0;
+  return written;
+}
+
+// The advanced fast path: a token of 1 to 16 bytes whose buffer holds at
+// least 16 is found with one mask of all 16 bytes (the bytes past the
+// string do not count), without a branch per byte, and stored straight
+// into the stream's buffer.
+static inline bool put_short_token(sexp_output *output, const orvik_buffer *string) {
+  const uint32_t size = static_cast<uint32_t>(string->size);
+  const uint8_t *s = string->contents;
+  if (size - 1 >= 16 || string->alloc < 16) return false;
+  const unsigned bytes = (1u << size) - 1;
+  return (sexp_token_char_mask16(s) & bytes) == bytes && !(s[0] >= '0' && s[0] <= '9') &&
+         sexp_put_plain(output, s, size, string->alloc);
+}
+
+void sexp_put_advanced_form(sexp_output *output, const uint8_t *s, uint32_t size, size_t readable) {
+  const uint8_t bits = sexp_string_class(s, size, readable);
+  switch (sexp_choose_advanced_form(bits, output->prefer_hex)) {
+    case SEXP_FORM_TOKEN:
+      sexp_put_bytes(output, s, size, readable);
+      break;
+    case SEXP_FORM_QUOTED:
+      put_quoted(output, s, size, bits);
+      break;
+    case SEXP_FORM_HEX:
+      put_encoded(output, '#', &orvik_base16, s, size);
+      break;
+    case SEXP_FORM_BASE64:
+      put_encoded(output, '|', &orvik_base64, s, size);
+      break;
+  }
+}
+
+[[gnu::noinline]] static void put_advanced_string(sexp_output *output, const orvik_buffer *string) {
+  if (!put_short_token(output, string))
+    sexp_put_advanced_form(output, string->contents, static_cast<uint32_t>(string->size), string->alloc);
+}
+
+void sexp_put_string(sexp_output *output, sexp_mode mode, const orvik_buffer *string) {
+  if (mode == SEXP_ADVANCED)
+    put_advanced_string(output, string);
+  else
+    put_canonical_string(output, string);
+}
