@@ -13,21 +13,12 @@
 #include <vector>
 
 #include "block_impl_param.hpp"
+#include "hash_support.hpp"
 #include "orvik/blake2.hpp"
 #include "orvik/blake2_compress.hpp"
 #include "orvik/hash.hpp"
 
 namespace {
-
-std::string hex(const uint8_t *p, size_t n) {
-  static const char digits[] = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; i++) {
-    s += digits[p[i] >> 4];
-    s += digits[p[i] & 15];
-  }
-  return s;
-}
 
 // The messages of the tables: byte i is 131 i + 7, modulo 256.
 std::vector<uint8_t> message(size_t length) {

@@ -19,20 +19,9 @@
 #include "orvik/sha3.hpp"
 #include "orvik/sha_compress.hpp"
 #include "block_impl_param.hpp"
+#include "hash_support.hpp"
 
 namespace {
-
-std::string hex(const uint8_t *p, size_t n) {
-  static const char digits[] = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; i++) {
-    s += digits[p[i] >> 4];
-    s += digits[p[i] & 15];
-  }
-  return s;
-}
-
-const uint8_t *bytes(const std::string &s) { return reinterpret_cast<const uint8_t *>(s.data()); }
 
 // A context in a block of exactly context_size bytes from malloc, so the
 // sanitizer sees any access beyond it, and so that free releases it.

@@ -14,23 +14,12 @@
 #include <vector>
 
 #include "block_impl_param.hpp"
+#include "hash_support.hpp"
 #include "orvik/hash.hpp"
 #include "orvik/keccak.hpp"
 #include "orvik/sha3.hpp"
 
 namespace {
-
-std::string hex(const uint8_t *p, size_t n) {
-  static const char digits[] = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; i++) {
-    s += digits[p[i] >> 4];
-    s += digits[p[i] & 15];
-  }
-  return s;
-}
-
-const uint8_t *bytes(const std::string &s) { return reinterpret_cast<const uint8_t *>(s.data()); }
 
 // The messages of the edge table: byte i is i % 251.
 std::string pattern(size_t n) {
