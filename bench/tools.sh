@@ -25,9 +25,21 @@
 #                   of 72 digits each indented by 2,000 blanks, about
 #                   TOOLS_BENCH_MIB MiB in all (the peer decodes the same
 #                   lines without the string's bars)
-# and orvik-sum against openssl dgst on the binary string, orvik-sum -c
-# against sha256sum -c on a list of TOOLS_BENCH_FILES (10000) small files,
-# orvik-rivulex against /dev/urandom on TOOLS_BENCH_RANDOM_MIB (1024) MiB.
+#   keyish          TOOLS_BENCH_MIB MiB of small advanced expressions shaped
+#                   like keys and signatures: most of their bytes in hex and
+#                   base64 strings of 8 to 300 random bytes (about 39 % and
+#                   26 % of the file, printed under the table's title), some
+#                   with a display hint, between them quoted strings, bare
+#                   tokens and lists
+#   keyish.canonical, keyish.transport
+#                   its canonical and transport forms
+# for trevex (--hash and --hash=sha256 of the advanced and the canonical
+# form of both kinds of small expressions, against sha1sum and sha256sum of
+# the canonical form; the rows of keyish after all the others, in the same
+# order), and orvik-sum against openssl dgst on the binary string,
+# orvik-sum -c against sha256sum -c on a list of TOOLS_BENCH_FILES (10000)
+# small files, orvik-rivulex against /dev/urandom on TOOLS_BENCH_RANDOM_MIB
+# (1024) MiB.
 # orvik-sum's jobs: -c -j TOOLS_BENCH_JOBS (8) on that list against
 # sha256sum -c, and -a sha256 -j TOOLS_BENCH_JOBS on as many copies of the
 # binary string against -j 1 (a baseline without -j runs both rows without
@@ -109,6 +121,75 @@ if wanted trevex; then
   rm -f "$tmp/small.cut" "$tmp/chunk"
   "$trevex" -s canonical <"$tmp/small" >"$tmp/canonical"
   "$trevex" -s transport <"$tmp/canonical" >"$tmp/small.transport"
+  # Key-shaped expressions: most of their bytes in hex and base64 strings
+  # of 8 to 300 random bytes, some with a display hint, between them quoted
+  # strings, bare tokens and lists. About 1 MiB of them, repeated up to the
+  # size, whole expressions only. Prints the shares of the file's bytes in
+  # hex and in base64 strings (their delimiters included).
+  keyish_shares=$(perl -e '
+    use strict;
+    use warnings;
+    use MIME::Base64 ();
+    my ($want, $file) = @ARGV;
+    srand(7);
+    my @algs = qw(rsa ecc dsa elg);
+    my @curves = qw(NIST-P256 NIST-P384 Ed25519 brainpoolP256r1);
+    my @hints = qw(application/octet-stream application/pkix-cert text/plain image/png);
+    my @flags = qw(sign encrypt certify auth);
+    # The bytes of the expression being made in hex and in base64 strings.
+    my ($hex, $b64);
+    sub pick { $_[int rand @_] }
+    # 8 to 300 random bytes, the short ones the more common.
+    sub random_bytes {
+      my $r = rand;
+      my $n = $r < 0.5 ? 8 + int rand 40 : $r < 0.8 ? 48 + int rand 100 : 148 + int rand 153;
+      return pack "C*", map { int rand 256 } 1 .. $n;
+    }
+    sub hex_string { my $s = "#" . unpack("H*", random_bytes()) . "#"; $hex += length $s; $s }
+    sub base64_string {
+      my $s = "|" . MIME::Base64::encode_base64(random_bytes(), "") . "|";
+      $b64 += length $s;
+      return $s;
+    }
+    sub hint { rand() < 0.3 ? "[" . pick(@hints) . "]" : "" }
+    my (@pool, @pool_hex, @pool_b64);
+    for (my ($i, $n) = (1, 0); $n < 1048576; $i++) {
+      ($hex, $b64) = (0, 0);
+      my $alg = pick(@algs);
+      my $e = "(key-$i (public-key ($alg";
+      $e .= " (curve " . pick(@curves) . ")" if $alg eq "ecc";
+      for (1 .. (rand() < 0.35 ? 2 : 1)) { $e .= " (" . pick(qw(n q p y)) . " " . hint() . hex_string() . ")" }
+      $e .= ")) (comment \"key $i of user $i\@example.org\")";
+      $e .= " (uid \"User $i <user$i\@example.org>\") (hash-algo sha256)" .
+            " (usage " . pick(@flags) . " " . pick(@flags) . ")" if $i % 2 == 0;
+      $e .= " (flags " . join(" ", map { pick(@flags) } 1 .. 1 + int rand 3) . ")";
+      $e .= " (created \"2027-01-0" . (1 + $i % 9) . "T12:00:00\")" if $i % 2;
+      $e .= " (note \"imported from keyring $i, checked by hand\")" if $i % 3 == 2;
+      $e .= " (protection openpgp-s2k3-sha256-aes-cbc (count \"65011712\"))" if $i % 2;
+      $e .= "\n " if $i % 3 == 0;
+      $e .= " (sig-val ($alg (s " . hint() . base64_string() . ")))";
+      $e .= " (cert " . hint() . base64_string() . ")" if $i % 2 == 0;
+      $e .= " (grip " . hex_string() . ")" if $i % 6 == 1;
+      $e .= ")\n";
+      push @pool, $e;
+      push @pool_hex, $hex;
+      push @pool_b64, $b64;
+      $n += length $e;
+    }
+    open my $out, ">", $file or die "$file: $!\n";
+    my ($size, $hex_total, $b64_total) = (0, 0, 0);
+    for (my $j = 0; $size + length $pool[$j] <= $want; $j = ($j + 1) % @pool) {
+      print $out $pool[$j];
+      $size += length $pool[$j];
+      $hex_total += $pool_hex[$j];
+      $b64_total += $pool_b64[$j];
+    }
+    close $out or die "$file: $!\n";
+    printf "%.0f %% of its bytes in hex strings, %.0f %% in base64 strings",
+      100 * $hex_total / $size, 100 * $b64_total / $size;
+  ' "$bytes" "$tmp/keyish")
+  "$trevex" -s canonical <"$tmp/keyish" >"$tmp/keyish.canonical"
+  "$trevex" -s transport <"$tmp/keyish.canonical" >"$tmp/keyish.transport"
   awk -v lines=$((bytes / 2073)) 'NR > lines { exit } { printf "%2000s%s\n", "", $0 }' \
     "$tmp/binary.b64" >"$tmp/indented.b64"
   { echo '|'; cat "$tmp/indented.b64"; echo '|'; } >"$tmp/indented"
@@ -159,7 +240,8 @@ size() { if [ -f "$1" ]; then wc -c <"$1" | tr -d ' '; else echo 0; fi; }
 echo "tools against their peers: MB/s of each side's input, median of $runs alternating runs after a warm-up"
 legend "$base"
 echo "inputs: $(megabytes "$tmp") MB, made in ${TMPDIR:-/tmp} and removed at the end"
-line_format='%-36s %7s %9s %8s %-22s %9s %9s'
+[ -z "${keyish_shares:-}" ] || echo "keyish: $keyish_shares"
+line_format='%-38s %7s %9s %8s %-22s %9s %9s'
 base_format=' %9s %8s %9s'
 # shellcheck disable=SC2059
 {
@@ -227,6 +309,43 @@ row "trevex --hash <small" "$(size "$tmp/small")" \
 row "trevex --hash=sha256 <small" "$(size "$tmp/small")" \
   "--hash=sha256 <'$tmp/small' >/dev/null" \
   "sha256sum (canonical)" "sha256sum '$tmp/canonical' >/dev/null" "$(size "$tmp/canonical")"
+row "trevex --hash <canonical" "$(size "$tmp/canonical")" \
+  "--hash <'$tmp/canonical' >/dev/null" \
+  "sha1sum (canonical)" "sha1sum '$tmp/canonical' >/dev/null"
+row "trevex --hash=sha256 <canonical" "$(size "$tmp/canonical")" \
+  "--hash=sha256 <'$tmp/canonical' >/dev/null" \
+  "sha256sum (canonical)" "sha256sum '$tmp/canonical' >/dev/null"
+# The same rows on the key-shaped expressions.
+row "trevex -s canonical <keyish" "$(size "$tmp/keyish")" \
+  "-s canonical <'$tmp/keyish' >/dev/null" \
+  "cat" "cat '$tmp/keyish' >/dev/null"
+row "trevex -s advanced <keyish" "$(size "$tmp/keyish")" \
+  "<'$tmp/keyish' >/dev/null" \
+  "cat" "cat '$tmp/keyish' >/dev/null"
+row "trevex -s canonical <keyish.canonical" "$(size "$tmp/keyish.canonical")" \
+  "-s canonical <'$tmp/keyish.canonical' >/dev/null" \
+  "cat" "cat '$tmp/keyish.canonical' >/dev/null"
+row "trevex -s advanced <keyish.canonical" "$(size "$tmp/keyish.canonical")" \
+  "<'$tmp/keyish.canonical' >/dev/null" \
+  "cat" "cat '$tmp/keyish.canonical' >/dev/null"
+row "trevex -s transport <keyish.canonical" "$(size "$tmp/keyish.canonical")" \
+  "-s transport <'$tmp/keyish.canonical' >/dev/null" \
+  "base64 -w 72" "base64 -w 72 <'$tmp/keyish.canonical' >/dev/null"
+row "trevex -s canonical <keyish.transport" "$(size "$tmp/keyish.transport")" \
+  "-s canonical <'$tmp/keyish.transport' >/dev/null" \
+  "cat" "cat '$tmp/keyish.transport' >/dev/null"
+row "trevex --hash <keyish" "$(size "$tmp/keyish")" \
+  "--hash <'$tmp/keyish' >/dev/null" \
+  "sha1sum (canonical)" "sha1sum '$tmp/keyish.canonical' >/dev/null" "$(size "$tmp/keyish.canonical")"
+row "trevex --hash=sha256 <keyish" "$(size "$tmp/keyish")" \
+  "--hash=sha256 <'$tmp/keyish' >/dev/null" \
+  "sha256sum (canonical)" "sha256sum '$tmp/keyish.canonical' >/dev/null" "$(size "$tmp/keyish.canonical")"
+row "trevex --hash <keyish.canonical" "$(size "$tmp/keyish.canonical")" \
+  "--hash <'$tmp/keyish.canonical' >/dev/null" \
+  "sha1sum (canonical)" "sha1sum '$tmp/keyish.canonical' >/dev/null"
+row "trevex --hash=sha256 <keyish.canonical" "$(size "$tmp/keyish.canonical")" \
+  "--hash=sha256 <'$tmp/keyish.canonical' >/dev/null" \
+  "sha256sum (canonical)" "sha256sum '$tmp/keyish.canonical' >/dev/null"
 for alg in md5 sha1 sha224 sha256 sha384 sha512; do
   row "orvik-sum -a $alg" "$(size "$tmp/binary")" "-a $alg '$tmp/binary' >/dev/null" \
     "openssl dgst -$alg" "openssl dgst -$alg '$tmp/binary' >/dev/null"
