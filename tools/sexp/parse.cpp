@@ -10,21 +10,16 @@
 
 namespace {
 
-// Transport data is always canonical, whatever the parser's own mode.
-inline sexp_mode effective_mode(const sexp_parser *parser) {
-  return parser->transport ? SEXP_CANONICAL : parser->mode;
-}
-
 // Reads one token into `string` and requires it to be of kind `kind`.
 void sexp_check_token(sexp_parser *parser, sexp_token kind, orvik_buffer *string) {
-  sexp_get_token(parser->input, effective_mode(parser), string);
+  sexp_get_token(parser->input, sexp_parse_mode(parser), string);
   if (parser->input->token != kind) sexp_input_fail(parser->input, "Syntax error.\n");
 }
 
 // One level deeper, for a "(" or a "{". The counter is the parser's only
 // memory of nesting, so it must not wrap.
 void enter_level(sexp_parser *parser) {
-  if (parser->level == UINT32_MAX) sexp_input_fail(parser->input, "Nesting too deep.\n");
+  if (!sexp_parse_may_open(parser->level)) sexp_input_fail(parser->input, "Nesting too deep.\n");
   parser->level++;
 }
 
@@ -88,7 +83,7 @@ bool sexp_parse_next_region(sexp_parser *parser) {
 }
 
 void sexp_parse(sexp_parser *parser, sexp_compound_token *token) {
-  sexp_get_token(parser->input, effective_mode(parser), &token->string);
+  sexp_get_token(parser->input, sexp_parse_mode(parser), &token->string);
 
   switch (parser->input->token) {
     case SEXP_LIST_END:

@@ -26,6 +26,50 @@ struct sexp_parser {
   uint32_t transport;  // 0, or the level of the open region's expression
 };
 
+// The level rules, for sexp_parse and for the runs that take lists
+// without it (run_cursor.hpp), which ask them here rather than derive them
+// from the fields; inline, so that the runs' loops compile as if written
+// there. A list may open at any level but the
+// deepest, as the counter must not wrap. A list's end is the parser's own
+// to check at one level only, one above the open region's (or at the top
+// level, 1, where no region is open): there it completes the region's
+// expression, which the region's end must follow, or it is unmatched.
+// Inside an item the level is above that one, so any other list end is
+// matched.
+[[gnu::always_inline]] inline bool sexp_parse_may_open(uint32_t level) { return level != UINT32_MAX; }
+[[gnu::always_inline]] inline uint32_t sexp_parse_checked_close(const sexp_parser *parser) {
+  return parser->transport + 1;
+}
+// Whether a list's end may close at `level`, where sexp_parse_checked_close
+// gave `checked`.
+[[gnu::always_inline]] inline bool sexp_parse_may_close(uint32_t level, uint32_t checked) { return level != checked; }
+// Both in one: the level at which a list's start (`start`) or its end may
+// not be taken, which a run compares its level with.
+[[gnu::always_inline]] inline uint32_t sexp_parse_list_limit(bool start, uint32_t checked) {
+  return start ? UINT32_MAX : checked;
+}
+// The same two limits counted in the lists a run has open, where it has
+// `depth` open at `level`: the depth at which no list may open, and the one
+// at which no list end may close (an unreachable one where the level
+// cannot fall that far).
+[[gnu::always_inline]] inline uint64_t sexp_parse_deepest_depth(uint32_t level, uint64_t depth) {
+  return depth + (UINT32_MAX - level);
+}
+[[gnu::always_inline]] inline uint64_t sexp_parse_checked_depth(uint32_t level, uint32_t checked, uint64_t depth) {
+  return depth + uint64_t{checked} - level;
+}
+// The syntax the next token is read in: transport data is always
+// canonical, whatever the parser's own mode.
+[[gnu::always_inline]] inline sexp_mode sexp_parse_mode(const sexp_parser *parser) {
+  return parser->transport ? SEXP_CANONICAL : parser->mode;
+}
+// Whether a transport region is open: its decoded bytes are then the
+// input's window (sexp_input_window).
+[[gnu::always_inline]] inline bool sexp_parse_in_region(const sexp_parser *parser) { return parser->transport != 0; }
+// The level at the start of a run, which the run follows and hands back
+// with sexp_parse_set_level at its end.
+[[gnu::always_inline]] inline uint32_t sexp_parse_level(const sexp_parser *parser) { return parser->level; }
+
 void sexp_compound_token_init(sexp_compound_token *token);
 void sexp_compound_token_clear(sexp_compound_token *token);
 void sexp_parse_init(sexp_parser *parser, sexp_input *input, sexp_mode mode);
@@ -66,8 +110,8 @@ inline bool sexp_parse_buffered(sexp_parser *parser, sexp_compound_token *token)
     return true;
   }
   if (c == '(') {
-    if (parser->level == UINT32_MAX) return false;
-  } else if (c != ')' || parser->level == 1) {
+    if (!sexp_parse_may_open(parser->level)) return false;
+  } else if (c != ')' || !sexp_parse_may_close(parser->level, sexp_parse_checked_close(parser))) {
     return false;
   }
   const stdio_read_window w = sexp_input_window(input);

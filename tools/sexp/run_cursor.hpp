@@ -40,7 +40,7 @@ struct run_cursor {
   bool advanced;          // the advanced syntax is read: white space, tokens, quoted and coded strings too
   uint64_t depth;         // open lists of the item, after the elements taken
   uint32_t level;         // the parser's level after them
-  uint32_t last_level;    // a list end at this level is the parser's to check: one past the transport region's
+  uint32_t last_level;    // a list end at this level is the parser's to check (sexp_parse_checked_close)
   uint8_t c;              // the first byte of the element at the cursor
   const uint8_t *p;       // the rest of it, and everything after it
   const uint8_t *taken;   // the byte after the last element taken, or null
@@ -55,14 +55,14 @@ struct run_cursor {
 [[gnu::always_inline]] inline bool run_cursor_start(run_cursor *cur, sexp_parser *parser,
                                                     sexp_compound_token *token, uint64_t depth) {
   const sexp_input *input = parser->input;
-  if (input->ctype != SEXP_NORMAL_CHAR || (input->coding && !parser->transport)) return false;
+  if (input->ctype != SEXP_NORMAL_CHAR || (input->coding && !sexp_parse_in_region(parser))) return false;
   cur->parser = parser;
   cur->token = token;
   cur->window = sexp_input_window(input);
-  cur->advanced = !parser->transport && parser->mode == SEXP_ADVANCED;
+  cur->advanced = !sexp_parse_in_region(parser) && parser->mode == SEXP_ADVANCED;
   cur->depth = depth;
-  cur->level = parser->level;
-  cur->last_level = parser->transport + 1;
+  cur->level = sexp_parse_level(parser);
+  cur->last_level = sexp_parse_checked_close(parser);
   cur->c = input->c;
   cur->p = cur->window.begin;
   cur->taken = nullptr;
@@ -101,7 +101,7 @@ struct run_cursor {
   }
   e->first = c;
   if (c == '(' || c == ')') {
-    if (cur->level == (c == '(' ? UINT32_MAX : cur->last_level)) return false;
+    if (cur->level == sexp_parse_list_limit(c == '(', cur->last_level)) return false;
     kind = c == '(' ? RUN_LIST_START : RUN_LIST_END;
     next = p;
   } else if (c == '[') {
@@ -188,11 +188,11 @@ struct run_cursor {
     const uint8_t ch = *s;
     const uint8_t *next = s + 1;
     if (ch == '(') {
-      if (level == UINT32_MAX || next == end) break;
+      if (!sexp_parse_may_open(level) || next == end) break;
       level++;
       depth++;
     } else if (ch == ')') {
-      if (level == c.last_level || next == end) break;
+      if (!sexp_parse_may_close(level, c.last_level) || next == end) break;
       level--;
       if (--depth == 0 && !next_items) {
         c.taken = s = next;

@@ -11,6 +11,7 @@
 
 #include "sexp/byte_class.hpp"
 #include "sexp/input.hpp"
+#include "sexp/parse.hpp"
 #include "sexp/run_cursor.hpp"
 #include "sexp/run_string.hpp"
 #include "sexp/token_reader.hpp"
@@ -51,8 +52,8 @@ template <class Writer>
   // The parser's level moves with the depth, so only the depth is kept:
   // the level's two limits are the depths they are reached at (an
   // unreachable one where the level can't fall that far).
-  const uint64_t deepest = depth + (UINT32_MAX - cur->level);
-  const uint64_t last_depth = depth + uint64_t{cur->last_level} - cur->level;
+  const uint64_t deepest = sexp_parse_deepest_depth(cur->level, depth);
+  const uint64_t last_depth = sexp_parse_checked_depth(cur->level, cur->last_level, depth);
   bool more = true;
   w.start();
   while (s < limit) {
