@@ -55,8 +55,9 @@ inline constexpr std::array<uint8_t, 256> sexp_byte_class = [] {
   return t;
 }();
 
-// The first byte in [p, end) that is not white space, or end.
-inline const uint8_t *sexp_scan_white(const uint8_t *p, const uint8_t *end) {
+// The first byte in [p, end) that is not white space, or end: the one
+// skip of white space, for the token reader and the runs alike.
+[[gnu::always_inline]] inline const uint8_t *sexp_scan_white(const uint8_t *p, const uint8_t *end) {
   while (p < end && (sexp_byte_class[*p] & BYTE_WHITE)) p++;
   return p;
 }

@@ -95,7 +95,7 @@ struct run_cursor {
   run_kind kind;
   // White space before the element is passed over with it.
   if (advanced && (sexp_byte_class[c] & BYTE_WHITE)) {
-    p = run_skip_white(p, end);
+    p = sexp_scan_white(p, end);
     if (p == end) return false;
     c = *p++;
   }
@@ -131,7 +131,7 @@ struct run_cursor {
 // Whether the first byte after the element e that run_next found, past
 // white space, is a list's end in the window.
 [[gnu::always_inline]] inline bool run_ends_list_next(const run_cursor &cur, const run_element &e) {
-  const uint8_t *const p = run_skip_white(e.next, cur.window.end);
+  const uint8_t *const p = sexp_scan_white(e.next, cur.window.end);
   return p < cur.window.end && *p == ')';
 }
 
@@ -243,7 +243,7 @@ struct run_cursor {
   // A cheap look first: most items are lists, and run_next grows buffers
   // for the strings it finds. Once an element is taken, the cursor's
   // current character is in the window.
-  const uint8_t *const first = run_skip_white(cur->p - 1, cur->window.end);
+  const uint8_t *const first = sexp_scan_white(cur->p - 1, cur->window.end);
   run_element e;
   if (first == cur->window.end || *first != '(' || !run_next(cur, &e, true)) return false;
   return run_take(cur, e, false);

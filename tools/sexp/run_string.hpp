@@ -60,12 +60,6 @@ struct run_string {
   return q + 1;
 }
 
-// The first byte at or after p that is not white space, or end.
-[[gnu::always_inline]] inline const uint8_t *run_skip_white(const uint8_t *p, const uint8_t *end) {
-  while (p < end && (sexp_byte_class[*p] & BYTE_WHITE)) p++;
-  return p;
-}
-
 // The closing quote of a quoted string whose text begins at p, when no
 // backslash comes before it in [p, end), or end: 16 bytes are searched at
 // once while the window has them.
