@@ -282,70 +282,40 @@ row "trevex -s transport <binary" "$(size "$tmp/binary")" \
 row "trevex -s canonical <transport" "$(size "$tmp/transport")" \
   "-s canonical <'$tmp/transport' >/dev/null" \
   "base64 -d" "base64 -d <'$tmp/binary.b64' >/dev/null" "$(size "$tmp/binary.b64")"
-row "trevex -s canonical <small" "$(size "$tmp/small")" \
-  "-s canonical <'$tmp/small' >/dev/null" \
-  "cat" "cat '$tmp/small' >/dev/null"
-row "trevex -s advanced <small" "$(size "$tmp/small")" \
-  "<'$tmp/small' >/dev/null" \
-  "cat" "cat '$tmp/small' >/dev/null"
-row "trevex -s canonical <canonical" "$(size "$tmp/canonical")" \
-  "-s canonical <'$tmp/canonical' >/dev/null" \
-  "cat" "cat '$tmp/canonical' >/dev/null"
-row "trevex -s advanced <canonical" "$(size "$tmp/canonical")" \
-  "<'$tmp/canonical' >/dev/null" \
-  "cat" "cat '$tmp/canonical' >/dev/null"
-row "trevex -s transport <canonical" "$(size "$tmp/canonical")" \
-  "-s transport <'$tmp/canonical' >/dev/null" \
-  "base64 -w 72" "base64 -w 72 <'$tmp/canonical' >/dev/null"
-row "trevex -s canonical <small.transport" "$(size "$tmp/small.transport")" \
-  "-s canonical <'$tmp/small.transport' >/dev/null" \
-  "cat" "cat '$tmp/small.transport' >/dev/null"
+# set_rows EXPRESSIONS CANONICAL TRANSPORT: the rows of one set of small
+# expressions, as written (advanced), in canonical form and in transport
+# form (files in $tmp), each named after its file. Its variables are
+# apart from row's, which sets its own globally.
+set_rows() {
+  for input in "$1" "$2"; do
+    row "trevex -s canonical <$input" "$(size "$tmp/$input")" \
+      "-s canonical <'$tmp/$input' >/dev/null" \
+      "cat" "cat '$tmp/$input' >/dev/null"
+    row "trevex -s advanced <$input" "$(size "$tmp/$input")" \
+      "<'$tmp/$input' >/dev/null" \
+      "cat" "cat '$tmp/$input' >/dev/null"
+  done
+  row "trevex -s transport <$2" "$(size "$tmp/$2")" \
+    "-s transport <'$tmp/$2' >/dev/null" \
+    "base64 -w 72" "base64 -w 72 <'$tmp/$2' >/dev/null"
+  row "trevex -s canonical <$3" "$(size "$tmp/$3")" \
+    "-s canonical <'$tmp/$3' >/dev/null" \
+    "cat" "cat '$tmp/$3' >/dev/null"
+  for input in "$1" "$2"; do
+    row "trevex --hash <$input" "$(size "$tmp/$input")" \
+      "--hash <'$tmp/$input' >/dev/null" \
+      "sha1sum (canonical)" "sha1sum '$tmp/$2' >/dev/null" "$(size "$tmp/$2")"
+    row "trevex --hash=sha256 <$input" "$(size "$tmp/$input")" \
+      "--hash=sha256 <'$tmp/$input' >/dev/null" \
+      "sha256sum (canonical)" "sha256sum '$tmp/$2' >/dev/null" "$(size "$tmp/$2")"
+  done
+}
+set_rows small canonical small.transport
 row "trevex -s canonical <indented" "$(size "$tmp/indented")" \
   "-s canonical <'$tmp/indented' >/dev/null" \
   "base64 -di" "base64 -di <'$tmp/indented.b64' >/dev/null" "$(size "$tmp/indented.b64")"
-row "trevex --hash <small" "$(size "$tmp/small")" \
-  "--hash <'$tmp/small' >/dev/null" \
-  "sha1sum (canonical)" "sha1sum '$tmp/canonical' >/dev/null" "$(size "$tmp/canonical")"
-row "trevex --hash=sha256 <small" "$(size "$tmp/small")" \
-  "--hash=sha256 <'$tmp/small' >/dev/null" \
-  "sha256sum (canonical)" "sha256sum '$tmp/canonical' >/dev/null" "$(size "$tmp/canonical")"
-row "trevex --hash <canonical" "$(size "$tmp/canonical")" \
-  "--hash <'$tmp/canonical' >/dev/null" \
-  "sha1sum (canonical)" "sha1sum '$tmp/canonical' >/dev/null"
-row "trevex --hash=sha256 <canonical" "$(size "$tmp/canonical")" \
-  "--hash=sha256 <'$tmp/canonical' >/dev/null" \
-  "sha256sum (canonical)" "sha256sum '$tmp/canonical' >/dev/null"
 # The same rows on the key-shaped expressions.
-row "trevex -s canonical <keyish" "$(size "$tmp/keyish")" \
-  "-s canonical <'$tmp/keyish' >/dev/null" \
-  "cat" "cat '$tmp/keyish' >/dev/null"
-row "trevex -s advanced <keyish" "$(size "$tmp/keyish")" \
-  "<'$tmp/keyish' >/dev/null" \
-  "cat" "cat '$tmp/keyish' >/dev/null"
-row "trevex -s canonical <keyish.canonical" "$(size "$tmp/keyish.canonical")" \
-  "-s canonical <'$tmp/keyish.canonical' >/dev/null" \
-  "cat" "cat '$tmp/keyish.canonical' >/dev/null"
-row "trevex -s advanced <keyish.canonical" "$(size "$tmp/keyish.canonical")" \
-  "<'$tmp/keyish.canonical' >/dev/null" \
-  "cat" "cat '$tmp/keyish.canonical' >/dev/null"
-row "trevex -s transport <keyish.canonical" "$(size "$tmp/keyish.canonical")" \
-  "-s transport <'$tmp/keyish.canonical' >/dev/null" \
-  "base64 -w 72" "base64 -w 72 <'$tmp/keyish.canonical' >/dev/null"
-row "trevex -s canonical <keyish.transport" "$(size "$tmp/keyish.transport")" \
-  "-s canonical <'$tmp/keyish.transport' >/dev/null" \
-  "cat" "cat '$tmp/keyish.transport' >/dev/null"
-row "trevex --hash <keyish" "$(size "$tmp/keyish")" \
-  "--hash <'$tmp/keyish' >/dev/null" \
-  "sha1sum (canonical)" "sha1sum '$tmp/keyish.canonical' >/dev/null" "$(size "$tmp/keyish.canonical")"
-row "trevex --hash=sha256 <keyish" "$(size "$tmp/keyish")" \
-  "--hash=sha256 <'$tmp/keyish' >/dev/null" \
-  "sha256sum (canonical)" "sha256sum '$tmp/keyish.canonical' >/dev/null" "$(size "$tmp/keyish.canonical")"
-row "trevex --hash <keyish.canonical" "$(size "$tmp/keyish.canonical")" \
-  "--hash <'$tmp/keyish.canonical' >/dev/null" \
-  "sha1sum (canonical)" "sha1sum '$tmp/keyish.canonical' >/dev/null"
-row "trevex --hash=sha256 <keyish.canonical" "$(size "$tmp/keyish.canonical")" \
-  "--hash=sha256 <'$tmp/keyish.canonical' >/dev/null" \
-  "sha256sum (canonical)" "sha256sum '$tmp/keyish.canonical' >/dev/null"
+set_rows keyish keyish.canonical keyish.transport
 for alg in md5 sha1 sha224 sha256 sha384 sha512; do
   row "orvik-sum -a $alg" "$(size "$tmp/binary")" "-a $alg '$tmp/binary' >/dev/null" \
     "openssl dgst -$alg" "openssl dgst -$alg '$tmp/binary' >/dev/null"
