@@ -33,6 +33,28 @@ struct sexp_output {
   uint8_t hash_stage[4096];
 };
 
+// What the writer's other users (the converter, and the runs of
+// canonical_run.hpp and advanced_run.hpp, which collect text and hand it
+// over with sexp_put_data and sexp_put_lines) may read of it: these
+// accessors, and no field. The record is written by this module alone.
+// The current column: characters written to the stream since the last line
+// break, indentation included.
+[[gnu::always_inline]] inline uint32_t sexp_output_column(const sexp_output *output) { return output->pos; }
+// The width that encoded text is wrapped at; 0: no limit.
+[[gnu::always_inline]] inline uint32_t sexp_output_line_width(const sexp_output *output) {
+  return output->line_width;
+}
+// Whether strings that need an encoded form take base16 rather than base64.
+[[gnu::always_inline]] inline int sexp_output_prefer_hex(const sexp_output *output) { return output->prefer_hex; }
+// Whether a region is open, whether the output is hashed, and whether a
+// soft line break is pending: text handed over then does not go straight
+// to the stream as it stands, or its first line break is absorbed.
+[[gnu::always_inline]] inline bool sexp_output_coding(const sexp_output *output) { return output->coding; }
+[[gnu::always_inline]] inline bool sexp_output_hashed(const sexp_output *output) { return output->hash; }
+[[gnu::always_inline]] inline bool sexp_output_soft_pending(const sexp_output *output) {
+  return output->soft_newline;
+}
+
 // Sets the stream (borrowed: never flushed or closed here), the width for
 // encoded text (0: no limit) and prefer_hex; no region, no hash, column 0.
 void sexp_output_init(sexp_output *output, FILE *f, uint32_t width, int prefer_hex);

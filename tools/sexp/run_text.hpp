@@ -56,7 +56,7 @@ struct run_staged_text {
   }
   // The writer's column after the text so far, counted as it counts it.
   [[gnu::always_inline]] uint32_t column() const {
-    return line ? static_cast<uint32_t>(at - line) : output->pos + static_cast<uint32_t>(at - bytes);
+    return line ? static_cast<uint32_t>(at - line) : sexp_output_column(output) + static_cast<uint32_t>(at - bytes);
   }
   size_t room_left() const { return static_cast<size_t>(bytes + stage_size - at); }
   // Room for n bytes (at most the stage's size) at the stage's end; what
@@ -89,7 +89,7 @@ struct run_staged_text {
   // The column the writer would reach with the text stored up to p, in
   // room that room() gave and not yet committed.
   [[gnu::always_inline]] uint32_t column_at(const uint8_t *p) const {
-    return line ? static_cast<uint32_t>(p - line) : output->pos + static_cast<uint32_t>(p - bytes);
+    return line ? static_cast<uint32_t>(p - line) : sexp_output_column(output) + static_cast<uint32_t>(p - bytes);
   }
   // Stores at p, in room that room() gave for at least
   // sexp_newline_spaces.size() bytes, a line feed and indent spaces

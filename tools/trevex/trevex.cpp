@@ -242,7 +242,7 @@ static void put_element_start(sexp_compound_token *token, sexp_output *output, s
 // The layout's separators (layout.hpp), written element by element.
 struct output_layout {
   sexp_output *output;
-  uint32_t column() const { return output->pos; }
+  uint32_t column() const { return sexp_output_column(output); }
   void space() { sexp_put_plain_char(output, ' '); }
   void newline(uint32_t indent) { sexp_put_newline(output, indent); }
 };
