@@ -21,6 +21,7 @@
 
 #include "keyvex/keyvex.hpp"
 #include "orvik/buffer.hpp"
+#include "pem_text.hpp"
 #include "stream_support.hpp"
 #include "tarsel/ec_key.hpp"
 #include "tarsel/gmp_memory.hpp"
@@ -329,19 +330,6 @@ TEST_F(Wiping, CurveKeysLeaveNoSecret) {
     for (const std::string &where : scan.found) ADD_FAILURE() << where;
     scan.found.clear();
   }
-}
-
-// The body lines of a PEM text: the key's text, as a stream buffer holds it.
-std::string pem_body(const std::string &pem) {
-  std::string body;
-  size_t at = 0;
-  while (at < pem.size()) {
-    size_t end = pem.find('\n', at);
-    if (end == std::string::npos) end = pem.size();
-    if (pem.compare(at, 5, "-----") != 0) body += pem.substr(at, end - at);
-    at = end + 1;
-  }
-  return body;
 }
 
 // Named files read through a stream buffer of keyvex's own: it comes from

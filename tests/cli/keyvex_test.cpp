@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../pem_text.hpp"
 #include "run_tool.hpp"
 
 namespace {
@@ -18,20 +19,6 @@ std::string key_bytes(const std::string &name) {
   std::string s = read_file_bytes(key(name));
   EXPECT_FALSE(s.empty()) << name;
   return s;
-}
-
-// The body lines of a PEM text, without the BEGIN and END lines.
-std::string pem_body(const std::string &pem) {
-  std::string out;
-  size_t pos = 0;
-  while (pos < pem.size()) {
-    size_t end = pem.find('\n', pos);
-    end = end == std::string::npos ? pem.size() : end + 1;
-    std::string line = pem.substr(pos, end - pos);
-    if (line.rfind("-----", 0) != 0) out += line;
-    pos = end;
-  }
-  return out;
 }
 
 std::string replace_all(std::string s, const std::string &from, const std::string &to) {
