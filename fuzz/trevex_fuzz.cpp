@@ -37,6 +37,7 @@ conv_options options(sexp_mode mode, uint32_t width) {
   o.lock = 0;
   o.width = width;
   o.hash = nullptr;
+  o.positions = 0;
   return o;
 }
 
