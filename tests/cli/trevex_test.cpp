@@ -556,6 +556,8 @@ TEST(TrevexOptions, Help) {
       "   -w, --width=WIDTH        Linewidth for base64 encoded data.\n"
       "                            Zero means no limit.\n"
       "       --lock               Lock output file.\n"
+      "       --positions          Precede each error in the input with\n"
+      "                            where it was found: line, column, byte.\n"
       "       --raw-hash           Alias for --hash, for compatibility\n"
       "                            with yarrel-1.x.\n"
       "\n"

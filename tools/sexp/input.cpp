@@ -44,8 +44,10 @@ void give_back(sexp_input *input, bool through_failure);
   fail_here(input, "Invalid coded data.\n");
 }
 
-// Adds the n bytes at p to the counts.
+// Adds the n bytes at p to the counts. Before the stream's first read, p
+// is null, with nothing at it.
 void count_bytes(sexp_input_counts *counts, const uint8_t *p, size_t n) {
+  if (n == 0) return;
   const uint8_t *const start = p, *const end = p + n;
   for (const void *lf; (lf = std::memchr(p, '\n', static_cast<size_t>(end - p)));) {
     p = static_cast<const uint8_t *>(lf) + 1;
