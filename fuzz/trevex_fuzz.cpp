@@ -9,7 +9,9 @@
 // Each run's output on a line-buffered stream must be the same bytes, and
 // so must its output when both streams are unbuffered, which takes every
 // byte through the one-byte paths; each must also leave the input at the
-// same place, also after an error, for whoever reads on.
+// same place, also after an error, for whoever reads on, and where it counts
+// positions (with --once, and in the hex syntax), say it ended at the same
+// place.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,7 @@ struct outcome {
   int failed;  // the run ended in a fatal diagnostic
   std::string out;
   long unread_from = 0;  // where the next reader of the input starts
+  sexp_position place{};  // where the reader ended, where it counts positions
 };
 
 conv_options options(sexp_mode mode, uint32_t width) {
@@ -37,6 +40,7 @@ conv_options options(sexp_mode mode, uint32_t width) {
   o.lock = 0;
   o.width = width;
   o.hash = nullptr;
+  o.positions = 0;
   return o;
 }
 
@@ -51,12 +55,13 @@ FILE *open_input(const void *data, size_t size) {
 // and sets *unread_from to the place in the input where it stopped; with
 // one_byte, the input is read through an unbuffered stream.
 int convert_to(const std::string &input, const conv_options &o, FILE *out, long *unread_from,
-               bool one_byte = false) {
+               sexp_position *place, bool one_byte = false) {
   FILE *in = open_input(input.data(), input.size());
   if (one_byte) std::setvbuf(in, nullptr, _IONBF, 0);
   conv_run run;
   conv_run_init(&run);
   int failed = fuzz_guard([&] { trevex_run(&run, &o, in, out); });
+  if (o.positions) *place = sexp_input_position(&run.input);
   conv_run_clear(&run);
   *unread_from = std::ftell(in);
   std::fclose(in);
@@ -70,8 +75,9 @@ outcome convert(const std::string &input, const conv_options &o) {
   FILE *out = open_memstream(&text, &length);
   if (!out) std::abort();
   long unread_from;
-  int failed = convert_to(input, o, out, &unread_from);
-  outcome r{failed, std::string(text, length), unread_from};
+  sexp_position place{};
+  int failed = convert_to(input, o, out, &unread_from, &place);
+  outcome r{failed, std::string(text, length), unread_from, place};
   std::free(text);
   return r;
 }
@@ -95,7 +101,7 @@ outcome convert_line_buffered(const std::string &input, const conv_options &o, s
     std::setvbuf(out, nullptr, _IOLBF, buffer);
   else
     std::setvbuf(out, nullptr, _IONBF, 0);
-  r.failed = convert_to(input, o, out, &r.unread_from, buffer == 0);
+  r.failed = convert_to(input, o, out, &r.unread_from, &r.place, buffer == 0);
   return r;
 }
 
@@ -107,6 +113,9 @@ outcome convert_both(const std::string &input, const conv_options &o, size_t buf
   for (size_t b : {buffer, size_t{0}}) {
     outcome other = convert_line_buffered(input, o, b);
     if (other.failed != r.failed || other.out != r.out || other.unread_from != r.unread_from) std::abort();
+    if (other.place.offset != r.place.offset || other.place.line != r.place.line ||
+        other.place.column != r.place.column)
+      std::abort();
   }
   return r;
 }
@@ -167,6 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const outcome advanced = convert_both(input, options(SEXP_ADVANCED, width), line_buffer);
   conv_options hex_options = options(SEXP_ADVANCED, width);
   hex_options.prefer_hex = 1;
+  hex_options.positions = 1;
   const outcome hex = convert_both(input, hex_options, line_buffer);
   const outcome transport = convert_both(input, options(SEXP_TRANSPORT, width), line_buffer);
   conv_options hash_options = options(SEXP_CANONICAL, width);
@@ -174,12 +184,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const outcome hash = convert_both(input, hash_options, line_buffer);
   conv_options once_options = options(SEXP_ADVANCED, width);
   once_options.once = 1;
+  once_options.positions = 1;
   const outcome once = convert_both(input, once_options, line_buffer);
 
   require(advanced.failed == canonical.failed);
   require(hex.failed == canonical.failed);
   require(transport.failed == canonical.failed);
   require(hash.failed == canonical.failed);
+  // A whole run reads all of the input and ends after its last byte.
+  if (!hex.failed) require(hex.place.offset == size);
   // Output already written stays written: the first item ends the same way
   // in every run that got as far.
   if (!once.failed) require(advanced.out.compare(0, once.out.size(), once.out) == 0);

@@ -172,7 +172,7 @@ TEST(TrevexConvert, IterativeMatchesRecursive) {
     for (sexp_mode mode : {SEXP_ADVANCED, SEXP_CANONICAL, SEXP_TRANSPORT}) {
       for (uint32_t width : {0u, 8u, 30u, 72u}) {
         for (int hex : {0, 1}) {
-          conv_options o{mode, hex, 0, 0, width, nullptr};
+          conv_options o{mode, hex, 0, 0, width, nullptr, 0};
           ASSERT_EQ(trevex_on(text, o), reference_run(text, mode, width, hex))
               << "input " << testing::PrintToString(text) << " mode " << mode << " width " << width;
         }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -227,6 +228,142 @@ TEST(TrevexErrors, LeaveTheRestOfAFileAfterTheFailingCharacter) {
   }
 }
 
+// Standard input made unbuffered by stdbuf, so that every byte takes the
+// reader's one-byte path; only for programs run directly, as a wrapper's
+// program may be built for another machine than the library.
+bool have_stdbuf() { return !tool_wrapped() && access("/usr/libexec/coreutils/libstdbuf.so", R_OK) == 0; }
+const std::vector<std::string> unbuffered_input = {"LD_PRELOAD=/usr/libexec/coreutils/libstdbuf.so",
+                                                   "_STDBUF_I=0"};
+
+// Runs trevex on `input` read from a regular file, which it takes in
+// blocks of 64 KiB (the runs then take most of it), from a pipe, and where
+// stdbuf is there, from an unbuffered pipe one byte at a time: the three
+// must end alike. The file's result.
+tool_result trevex_every_way(const std::vector<std::string> &args, const std::string &input) {
+  std::string path = testing::TempDir() + "trevex_in_XXXXXX";
+  int fd = mkstemp(path.data());
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  close(fd);
+  tool_call call;
+  call.program = "trevex";
+  call.args = args;
+  call.stdin_path = path;
+  const tool_result on_file = run_tool(call);
+  std::remove(path.c_str());
+  call.stdin_path.clear();
+  call.input = input;
+  const tool_result piped = run_tool(call);
+  EXPECT_EQ(piped.out, on_file.out) << "piped";
+  EXPECT_EQ(piped.err, on_file.err) << "piped";
+  EXPECT_EQ(piped.status, on_file.status) << "piped";
+  if (have_stdbuf()) {
+    call.env = unbuffered_input;
+    const tool_result one_byte = run_tool(call);
+    EXPECT_EQ(one_byte.out, on_file.out) << "one byte at a time";
+    EXPECT_EQ(one_byte.err, on_file.err) << "one byte at a time";
+    EXPECT_EQ(one_byte.status, on_file.status) << "one byte at a time";
+  }
+  return on_file;
+}
+
+// With --positions every fault found in the input is preceded by the place
+// of the character the reader was at: the one it refused, the byte after a
+// token the parser refused, the place after the last byte at the end of
+// input. In encoded text it is the raw character that completed the byte
+// the fault was found in. Without the option the message stands alone.
+TEST(TrevexPositions, EachFaultAtItsPlace) {
+  const struct {
+    const char *name;
+    std::string input;
+    std::string place;  // what precedes the message
+    std::string message;
+    std::vector<std::string> args = {};
+  } cases[] = {
+      // The canonical syntax.
+      {"a verbatim string cut short", "(3:abc4:de)", "stdin:1:12: byte 11: ", "Unexpected end of file.\n"},
+      {"a bad marker", "(3:abc3x:def)", "stdin:1:8: byte 7: ", "Invalid string.\n"},
+      {"a length that overflows at its tenth digit", "(99999999999:a)", "stdin:1:11: byte 10: ",
+       "String length too large.\n"},
+      {"an unmatched end of list, found after it", "(1:a))(1:b)", "stdin:1:7: byte 6: ",
+       "Unmatched end of list.\n"},
+      {"a short quoted string", "(3\"ab\")", "stdin:1:6: byte 5: ", "Unexpected end of string.\n"},
+      {"a coded string too long", "2#616263  #", "stdin:1:8: byte 7: ", "Coded string too long.\n"},
+      // The advanced syntax, over several lines.
+      {"an octal escape that is not one", "(a\n (b c)\n \"x\\qy\" \"\\o\")", "stdin:3:11: byte 20: ",
+       "Invalid octal escape.\n"},
+      {"a hexadecimal escape ended by a line feed", "(a\n\"\\x4\n\")", "stdin:2:5: byte 7: ",
+       "Invalid hexadecimal escape.\n"},
+      {"a length without a marker", "(a\n  12x)", "stdin:2:5: byte 7: ", "Invalid string.\n"},
+      {"a byte that starts no token", "(a \x01)", "stdin:1:4: byte 3: ", "Invalid token.\n"},
+      {"a display hint of two strings", "([a b]c)", "stdin:1:6: byte 5: ", "Syntax error.\n"},
+      {"an unmatched end of display hint", "(a])", "stdin:1:4: byte 3: ", "Unmatched end of display hint.\n"},
+      {"end of input in a quoted string", "(a\nb\n\"abc", "stdin:3:5: byte 9: ", "Unexpected end of file.\n"},
+      {"end of input after a comment", "; note\n(a b\n", "stdin:3:1: byte 12: ", "Unexpected end of file.\n"},
+      {"no item", "  \n  ", "stdin:2:3: byte 5: ", "trevex: No input expression.\n", {"--once"}},
+      // Hexadecimal and base64 strings.
+      {"an invalid hexadecimal digit", "(a #6162zz63#)", "stdin:1:9: byte 8: ", "Invalid coded data.\n"},
+      {"an invalid base64 digit on the third line", "(a |YWJj\nZGVm\n!!|) rest", "stdin:3:1: byte 14: ",
+       "Invalid coded data.\n"},
+      {"an incomplete base64 group, found at the terminator", "|YWJ|", "stdin:1:5: byte 4: ",
+       "Invalid coded data.\n"},
+      {"end of input in a hexadecimal string", "(a #6162", "stdin:1:9: byte 8: ",
+       "Unexpected end of file in coded data.\n"},
+      // Transport regions: "(a)", "(1:a 1:b)", "(1:a", "(1:", "(1#61#)".
+      {"an advanced string in the second region", "{KDE6YSk=}\n{KGEp}", "stdin:2:4: byte 14: ",
+       "Encountered advanced string in canonical mode.\n"},
+      {"white space in a region", "{KDE6YSAxOmIp}", "stdin:1:8: byte 7: ",
+       "Whitespace encountered in canonical mode.\n"},
+      {"a region that ends inside a list", "{KDE6YQ==}rest", "stdin:1:11: byte 10: ",
+       "Unexpected end of transport encoding.\n"},
+      {"an invalid character in a region", "{KDE6*}", "stdin:1:6: byte 5: ", "Invalid coded data.\n"},
+      {"a coded string in a region", "{KDEjNjEjKQ==}", "stdin:1:5: byte 4: ",
+       "Coded string inside transport data is not supported.\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.push_back("--positions");
+    tool_result with = trevex_every_way(args, c.input);
+    EXPECT_EQ(with.err, c.place + c.message);
+    EXPECT_EQ(with.status, 1);
+    tool_result without = trevex_every_way(c.args, c.input);
+    EXPECT_EQ(without.err, c.message);
+    EXPECT_EQ(without.out, with.out);
+    EXPECT_EQ(without.status, 1);
+  }
+}
+
+// Places far into the input: after many buffers of the file, and after a
+// verbatim string longer than a buffer, which is read past it, its line
+// feeds counted with the rest.
+TEST(TrevexPositions, FarIntoTheInput) {
+  std::string lines;
+  for (int i = 0; i < 20000; i++) lines += "(item n" + std::to_string(i) + " |YWJjZGVm| 3:xyz)\n";
+  std::string long_string;
+  for (int i = 0; i < 3000; i++) long_string += std::string(99, 'a' + i % 26) + "\n";
+  const struct {
+    std::string before, fault, message;
+  } cases[] = {
+      {lines + "(last 3", "x)", "Invalid string.\n"},
+      {lines + "(" + std::to_string(long_string.size()) + ":" + long_string + "\n  #6", "z#)",
+       "Invalid coded data.\n"},
+      {"(" + std::to_string(long_string.size()) + ":" + long_string, "", "Unexpected end of file.\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.message);
+    // The reader refuses the first byte of `fault`, or meets the end of
+    // input there.
+    const size_t offset = c.before.size();
+    const size_t line_feeds = std::count(c.before.begin(), c.before.end(), '\n');
+    const size_t column = offset - (c.before.rfind('\n') + 1) + 1;
+    tool_result r = trevex_every_way({"--positions", "-s", "canonical"}, c.before + c.fault);
+    EXPECT_EQ(r.err, "stdin:" + std::to_string(line_feeds + 1) + ":" + std::to_string(column) + ": byte " +
+                         std::to_string(offset) + ": " + c.message);
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
 TEST(TrevexHash, Fingerprints) {
   const std::string sha1_ab = "1ed4d7f588563c22c1e18d176214f89bbbc2b183\n";  // (1:a1:b)
   const std::string sha1_empty = "da39a3ee5e6b4b0d3255bfef95601890afd80709\n";
@@ -419,6 +556,8 @@ TEST(TrevexOptions, Help) {
       "   -w, --width=WIDTH        Linewidth for base64 encoded data.\n"
       "                            Zero means no limit.\n"
       "       --lock               Lock output file.\n"
+      "       --positions          Precede each error in the input with\n"
+      "                            where it was found: line, column, byte.\n"
       "       --raw-hash           Alias for --hash, for compatibility\n"
       "                            with yarrel-1.x.\n"
       "\n"

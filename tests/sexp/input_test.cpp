@@ -2,8 +2,10 @@
 // The character layer, driven from in-memory input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "orvik/base16.hpp"
@@ -140,6 +142,119 @@ void *no_memory(void *, void *, size_t) { return nullptr; }
 TEST(CharacterLayer, PushCharFailsWhenTheBufferCannotGrow) {
   Reader r("a");
   sexp_get_char(&r.input);
+  orvik_buffer starved;
+  orvik_buffer_init_realloc(&starved, nullptr, no_memory);
+  EXPECT_EXIT(sexp_push_char(&r.input, &starved), ::testing::ExitedWithCode(1),
+              exact("Virtual memory exhasuted.\n"));
+}
+
+// -- Positions --------------------------------------------------------------
+
+// A read-only stream over bytes that hands out at most `chunk` bytes a
+// read, or one at a time unbuffered when chunk is 0, so that the stream's
+// buffer is used up and refilled at every place of the input.
+struct chunked_bytes {
+  std::string bytes;
+  size_t chunk;
+  size_t pos = 0;
+};
+
+ssize_t read_chunk(void *cookie, char *buf, size_t size) {
+  auto *src = static_cast<chunked_bytes *>(cookie);
+  const size_t n = std::min({size, src->chunk ? src->chunk : 1, src->bytes.size() - src->pos});
+  std::memcpy(buf, src->bytes.data() + src->pos, n);
+  src->pos += n;
+  return static_cast<ssize_t>(n);
+}
+
+FILE *open_chunked(chunked_bytes *src) {
+  cookie_io_functions_t io{};
+  io.read = read_chunk;
+  FILE *f = fopencookie(src, "r", io);
+  if (!src->chunk) std::setvbuf(f, nullptr, _IONBF, 0);
+  return f;
+}
+
+// The place of the byte at `offset` in `text`, counted the plain way.
+sexp_position place_in(const std::string &text, size_t offset) {
+  sexp_position p{offset, 1, 1};
+  for (size_t i = 0; i < offset; i++) {
+    p.column++;
+    if (text[i] == '\n') {
+      p.line++;
+      p.column = 1;
+    }
+  }
+  return p;
+}
+
+void expect_place(const sexp_input &input, const std::string &text, size_t offset) {
+  const sexp_position got = sexp_input_position(&input), want = place_in(text, offset);
+  EXPECT_EQ(got.offset, want.offset);
+  EXPECT_EQ(got.line, want.line) << "at " << offset;
+  EXPECT_EQ(got.column, want.column) << "at " << offset;
+}
+
+const size_t chunks[] = {0, 1, 2, 3, 5, 64};
+
+TEST(Positions, EveryRawCharacterAtEveryBufferEdge) {
+  const std::string text = "ab\ncd\n\n\nefg\n;x\n";
+  for (size_t chunk : chunks) {
+    SCOPED_TRACE(chunk);
+    chunked_bytes src{text, chunk};
+    FILE *f = open_chunked(&src);
+    sexp_input input;
+    sexp_input_init(&input, f);
+    sexp_input_count_positions(&input, "stdin");
+    expect_place(input, text, 0);
+    for (size_t i = 0; i < text.size(); i++) {
+      sexp_get_char(&input);
+      ASSERT_EQ(input.ctype, SEXP_NORMAL_CHAR);
+      expect_place(input, text, i);
+    }
+    sexp_get_char(&input);
+    EXPECT_EQ(input.ctype, SEXP_EOF_CHAR);
+    expect_place(input, text, text.size());
+    std::fclose(f);
+  }
+}
+
+// In a region each decoded byte is at the raw character that completed it,
+// whether the layer decoded it alone or ahead of it from the window.
+TEST(Positions, DecodedBytesAtTheCharacterThatCompletedThem) {
+  const std::string text = "|YWJj\nZGVm|y";
+  const size_t completed_at[] = {2, 3, 4, 7, 8, 9};  // "abcdef"
+  for (size_t chunk : chunks) {
+    SCOPED_TRACE(chunk);
+    chunked_bytes src{text, chunk};
+    FILE *f = open_chunked(&src);
+    sexp_input input;
+    sexp_input_init(&input, f);
+    sexp_input_count_positions(&input, "stdin");
+    sexp_get_char(&input);
+    sexp_input_start_coding(&input, &orvik_base64, '|');
+    for (size_t at : completed_at) {
+      sexp_get_char(&input);
+      ASSERT_EQ(input.ctype, SEXP_NORMAL_CHAR);
+      expect_place(input, text, at);
+    }
+    sexp_get_char(&input);
+    EXPECT_EQ(input.ctype, SEXP_END_CHAR);
+    expect_place(input, text, 10);
+    sexp_input_end_coding(&input);
+    sexp_get_char(&input);
+    expect_place(input, text, 11);
+    std::fclose(f);
+  }
+}
+
+// The message is preceded by its place; memory running out is no fault
+// of the input's and has none.
+TEST(Positions, PrecedeTheMessagesAboutTheInput) {
+  Reader r("a\nbc");
+  sexp_input_count_positions(&r.input, "in");
+  for (int i = 0; i < 3; i++) sexp_get_char(&r.input);
+  EXPECT_EXIT(sexp_input_fail(&r.input, "Bad.\n"), ::testing::ExitedWithCode(1), exact("in:2:1: byte 2: Bad.\n"));
   orvik_buffer starved;
   orvik_buffer_init_realloc(&starved, nullptr, no_memory);
   EXPECT_EXIT(sexp_push_char(&r.input, &starved), ::testing::ExitedWithCode(1),

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
@@ -23,14 +24,46 @@ namespace {
 // through_failure, those after the one the codec refuses.
 void give_back(sexp_input *input, bool through_failure);
 
+// Ends the run with a message about the input, once the stream has been
+// given back: preceded by the current character's place where positions
+// are counted.
+[[noreturn]] void fail_here(const sexp_input *input, const char *message) {
+  if (!input->stream_name) die("%s", message);
+  const sexp_position at = sexp_input_position(input);
+  die("%s:%" PRIu64 ":%" PRIu64 ": byte %" PRIu64 ": %s", input->stream_name, at.line, at.column, at.offset,
+      message);
+}
+
 [[noreturn]] void unexpected_eof_in_coded_data(sexp_input *input) {
   sexp_input_fail(input, "Unexpected end of file in coded data.\n");
 }
 // The character the codec refused has been read, also where it was
-// decoded ahead.
+// decoded ahead: it is the current character's place.
 [[noreturn]] void invalid_coded_data(sexp_input *input) {
   give_back(input, true);
-  die("Invalid coded data.\n");
+  fail_here(input, "Invalid coded data.\n");
+}
+
+// Adds the n bytes at p to the counts. Before the stream's first read, p
+// is null, with nothing at it.
+void count_bytes(sexp_input_counts *counts, const uint8_t *p, size_t n) {
+  if (n == 0) return;
+  const uint8_t *const start = p, *const end = p + n;
+  for (const void *lf; (lf = std::memchr(p, '\n', static_cast<size_t>(end - p)));) {
+    p = static_cast<const uint8_t *>(lf) + 1;
+    counts->lines++;
+    counts->previous_line_start = counts->line_start;
+    counts->line_start = counts->bytes + static_cast<uint64_t>(p - start);
+  }
+  counts->bytes += n;
+}
+
+// Counts the bytes of the stream's buffer taken since the last count, up
+// to the read position.
+void count_taken(sexp_input *input) {
+  const uint8_t *const read = stdio_readable(input->f).begin;
+  count_bytes(&input->counted, input->counted_to, static_cast<size_t>(read - input->counted_to));
+  input->counted_to = read;
 }
 
 // Both the codec's per-byte check and its final check report here.
@@ -44,10 +77,46 @@ void sexp_input_read_failed(int error) { die("Read error: %s\n", std::strerror(e
 
 void sexp_input_init(sexp_input *input, FILE *f) {
   input->f = f;
+  // Nothing read yet: a place asked for now is the stream's start.
+  input->ctype = SEXP_EOF_CHAR;
+  input->c = 0;
   input->coding = nullptr;
   input->decoded_pos = input->decoded_end = 0;
   input->decoded_invalid = 0;
   input->decoded_chars = 0;
+  input->stream_name = nullptr;
+  input->counted_to = nullptr;
+  input->counted = {};
+}
+
+void sexp_input_count_positions(sexp_input *input, const char *name) {
+  input->stream_name = name;
+  input->counted_to = stdio_readable(input->f).begin;
+  input->counted = {};
+}
+
+int sexp_input_refill(sexp_input *input) {
+  if (!input->stream_name) return stdio_getc(input->f);
+  count_taken(input);
+  const int c = stdio_getc(input->f);
+  // The byte read is counted here, wherever the library keeps it; the
+  // window now shows the bytes after it.
+  if (c >= 0) {
+    const uint8_t byte = static_cast<uint8_t>(c);
+    count_bytes(&input->counted, &byte, 1);
+  }
+  input->counted_to = stdio_readable(input->f).begin;
+  return c;
+}
+
+size_t sexp_input_read_counted(sexp_input *input, uint8_t *data, size_t n) {
+  count_taken(input);
+  const size_t got = stdio_read(data, n, input->f);
+  // The bytes read, wherever they came from, are those at data; the
+  // window now shows the bytes after them.
+  count_bytes(&input->counted, data, got);
+  input->counted_to = stdio_readable(input->f).begin;
+  return got;
 }
 
 void sexp_get_raw_char(sexp_input *input) { sexp_input_read_raw(input); }
@@ -58,26 +127,39 @@ void sexp_input_release(sexp_input *input) { give_back(input, false); }
 
 void sexp_input_fail(sexp_input *input, const char *message) {
   give_back(input, false);
-  die("%s", message);
+  fail_here(input, message);
+}
+
+void sexp_input_out_of_memory(sexp_input *input) {
+  give_back(input, false);
+  die("%s", sexp_msg_out_of_memory);
 }
 
 namespace {
 
-void give_back(sexp_input *input, bool through_failure) {
-  if (!input->coding || input->decoded_chars == 0) return;
-  // The one-byte path has read the characters up to the one that completed
-  // the last byte handed out, or up to the one that failed: decode them
-  // again one at a time to find it.
+// The raw characters of the open region taken from the stream's window
+// that the one-byte path has not read: those after the one that completed
+// the last byte handed out, or with through_failure, after the one that
+// failed.
+uint32_t chars_ahead(const sexp_input *input, bool through_failure) {
+  if (!input->coding || input->decoded_chars == 0) return 0;
+  // Decode them again one at a time to find it.
   const uint8_t *raw = stdio_readable(input->f).begin - input->decoded_chars;
+  sexp_decode_state state = input->decoded_from;
   uint32_t used = 0;
   for (uint32_t bytes = 0; (through_failure || bytes < input->decoded_pos) && used < input->decoded_chars;) {
     uint8_t byte;
     uint32_t done = 1;
-    const int ok = input->coding->decode_update(&input->decoded_from, &done, &byte, 1, raw + used++);
+    const int ok = input->coding->decode_update(&state, &done, &byte, 1, raw + used++);
     if (!ok) break;
     bytes += done;
   }
-  stdio_read_untake(input->f, input->decoded_chars - used);
+  return input->decoded_chars - used;
+}
+
+void give_back(sexp_input *input, bool through_failure) {
+  if (!input->coding || input->decoded_chars == 0) return;
+  stdio_read_untake(input->f, chars_ahead(input, through_failure));
   input->decoded_chars = 0;
   input->decoded_pos = input->decoded_end = 0;
 }
@@ -133,6 +215,25 @@ void sexp_get_coded_char(sexp_input *input) {
     // white space. Read on.
     if (done) return;
   }
+}
+
+sexp_position sexp_input_position(const sexp_input *input) {
+  assert(input->stream_name);
+  // Everything read up to where the one-byte path would be.
+  sexp_input_counts read = input->counted;
+  const uint8_t *const end = stdio_readable(input->f).begin - chars_ahead(input, false);
+  count_bytes(&read, input->counted_to, static_cast<size_t>(end - input->counted_to));
+  // The current character is the last byte read, unless the input has
+  // ended; where it is a line feed, it ends the line before.
+  uint64_t offset = read.bytes, lines = read.lines, line_start = read.line_start;
+  if (input->ctype != SEXP_EOF_CHAR && offset > 0) {
+    offset--;
+    if (line_start > offset) {
+      lines--;
+      line_start = read.previous_line_start;
+    }
+  }
+  return {offset, lines + 1, offset - line_start + 1};
 }
 
 uint8_t sexp_next_char(sexp_input *input) { return sexp_input_advance_required(input); }

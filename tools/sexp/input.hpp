@@ -28,6 +28,24 @@ union sexp_decode_state {
   base16_decode_ctx hex;
 };
 
+// What the reader has counted of the bytes it read: their number, the line
+// feeds among them, and where the last line and the one before it begin
+// (the offset after their line feed, 0 for the first line).
+struct sexp_input_counts {
+  uint64_t bytes;
+  uint64_t lines;
+  uint64_t line_start;
+  uint64_t previous_line_start;
+};
+
+// A place in the stream: the bytes before it, its line and its column,
+// both from 1, the column in bytes.
+struct sexp_position {
+  uint64_t offset;
+  uint64_t line;
+  uint64_t column;
+};
+
 struct sexp_input {
   FILE *f;
   sexp_char_type ctype;
@@ -47,10 +65,31 @@ struct sexp_input {
   // is read), and the codec's state before them.
   uint32_t decoded_chars;
   sexp_decode_state decoded_from;
+  // Where the reader is in the stream, counted only once it is asked to
+  // (sexp_input_count_positions), which names the stream: the bytes read
+  // before `counted_to`, a place in the stream's buffer, with their line
+  // feeds. The bytes from there up to the read position are counted when
+  // the buffer is used up and when a place is asked for.
+  const char *stream_name;  // null: nothing is counted
+  const uint8_t *counted_to;
+  sexp_input_counts counted;
 };
 
 // Sets the stream and reads nothing: call sexp_get_char before the first token.
 void sexp_input_init(sexp_input *input, FILE *f);
+// Has the reader count where it is in the stream from here on, the bytes
+// it has not read yet starting at offset 0, and every error about the
+// input that sexp_input_fail reports preceded by that place in the
+// stream, called `name` there ("NAME:LINE:COLUMN: byte OFFSET: "). Call
+// it before the first sexp_get_char. Without it nothing is counted: the
+// stream's buffer is then only looked at where it is used up.
+void sexp_input_count_positions(sexp_input *input, const char *name);
+// Where the reader is in the raw stream, once it counts
+// (sexp_input_count_positions): the place of the current character, where
+// reading one character at a time would have read it (inside a region the
+// raw character that completed the decoded byte, or the terminator), and at
+// the end of input the place after the last byte.
+sexp_position sexp_input_position(const sexp_input *input);
 // Advances to the next character, decoding inside an open region.
 void sexp_get_char(sexp_input *input);
 // Leaves the stream where reading one character at a time would have left
@@ -61,7 +100,8 @@ void sexp_input_release(sexp_input *input);
 // Ends the run with `message` for an error found at the current character:
 // the stream is first left where reading one character at a time leaves it
 // there, as by sexp_input_release, so that whoever reads the file next
-// starts at the same byte.
+// starts at the same byte. Where the reader counts positions, the message
+// is preceded by the current character's place (sexp_input_position).
 [[noreturn]] void sexp_input_fail(sexp_input *input, const char *message);
 // The bytes that the character layer hands out next without reading any:
 // inside a region the bytes decoded ahead, else the stream's window

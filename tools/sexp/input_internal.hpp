@@ -42,9 +42,9 @@ void sexp_input_end_coding(sexp_input *input);
 [[noreturn]] void sexp_input_read_failed(int error);
 // The misspelling is the tool's own text, which scripts match: keep it.
 inline constexpr char sexp_msg_out_of_memory[] = "Virtual memory exhasuted.\n";
-[[noreturn]] inline void sexp_input_out_of_memory(sexp_input *input) {
-  sexp_input_fail(input, sexp_msg_out_of_memory);
-}
+// Gives back as sexp_input_fail does; the message is about the machine,
+// not the input, so it never has a place before it.
+[[noreturn]] void sexp_input_out_of_memory(sexp_input *input);
 [[noreturn]] inline void sexp_input_unexpected_eof(sexp_input *input) {
   sexp_input_fail(input, msg_unexpected_eof);
 }
@@ -57,15 +57,42 @@ inline void sexp_input_read_end(sexp_input *input) {
   input->ctype = SEXP_EOF_CHAR;
 }
 
-// sexp_get_raw_char, inline: the read every advance ends in.
+// getc on the stream once its window is used up, which refills it: where
+// positions are counted, the bytes of the window used up are counted first,
+// and the byte read.
+int sexp_input_refill(sexp_input *input);
+
+// sexp_get_raw_char, inline: the read every advance ends in. What getc
+// does, with its refill through sexp_input_refill, so that counting
+// positions costs nothing per byte: only where the library shows no
+// window (a portable build) does each byte take getc, and then, when
+// positions are counted, sexp_input_refill.
 inline void sexp_input_read_raw(sexp_input *input) {
-  int c = stdio_getc(input->f);
+  FILE *const f = input->f;
+  const stdio_read_window w = stdio_readable(f);
+  int c;
+  if (w.begin < w.end) {
+    c = *w.begin;
+    stdio_read_take(f, 1);
+  } else if (!STDIO_WINDOW_KNOWN && !input->stream_name) {
+    c = stdio_getc(f);
+  } else {
+    c = sexp_input_refill(input);
+  }
   if (c < 0) {
     sexp_input_read_end(input);
   } else {
     input->ctype = SEXP_NORMAL_CHAR;
     input->c = static_cast<uint8_t>(c);
   }
+}
+
+// stdio_read on the input's stream, for a run of bytes that may bypass its
+// buffer: where positions are counted, the bytes it reads are counted.
+size_t sexp_input_read_counted(sexp_input *input, uint8_t *data, size_t n);
+inline size_t sexp_input_read(sexp_input *input, uint8_t *data, size_t n) {
+  if (!input->stream_name) return stdio_read(data, n, input->f);
+  return sexp_input_read_counted(input, data, n);
 }
 
 // A decoded character of the open region; the slow half of sexp_get_char.

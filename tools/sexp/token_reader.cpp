@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -226,12 +225,12 @@ void get_verbatim(sexp_input *input, uint32_t length, orvik_buffer *string) {
       length -= static_cast<uint32_t>(take);
       continue;
     }
-    size_t got = stdio_read(string->contents + string->size, take, input->f);
-    int error = errno;
+    size_t got = sexp_input_read(input, string->contents + string->size, take);
     string->size += got;
     length -= static_cast<uint32_t>(got);
     if (got < take) {
-      if (std::ferror(input->f)) sexp_input_read_failed(error);
+      // A read error, or the end of input, as the one-byte path meets it.
+      sexp_input_read_end(input);
       sexp_input_unexpected_eof(input);
     }
   }

@@ -57,6 +57,7 @@ enum {
   OPT_HASH = 301,
   OPT_LOCK = 302,
   OPT_HELP = 303,
+  OPT_POSITIONS = 304,
 };
 
 static const option options[] = {
@@ -68,6 +69,7 @@ static const option options[] = {
     {"raw-hash", optional_argument, nullptr, OPT_HASH},
     {"width", required_argument, nullptr, 'w'},
     {"lock", no_argument, nullptr, OPT_LOCK},
+    {"positions", no_argument, nullptr, OPT_POSITIONS},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -119,6 +121,8 @@ static void print_help() {
       "   -w, --width=WIDTH        Linewidth for base64 encoded data.\n"
       "                            Zero means no limit.\n"
       "       --lock               Lock output file.\n"
+      "       --positions          Precede each error in the input with\n"
+      "                            where it was found: line, column, byte.\n"
       "       --raw-hash           Alias for --hash, for compatibility\n"
       "                            with yarrel-1.x.\n"
       "\n"
@@ -143,6 +147,7 @@ static void parse_options(conv_options *o, int argc, char **argv) {
   o->prefer_hex = 0;
   o->once = 0;
   o->lock = 0;
+  o->positions = 0;
   o->width = 72;
   o->hash = nullptr;
 
@@ -189,6 +194,9 @@ static void parse_options(conv_options *o, int argc, char **argv) {
       case OPT_LOCK:
         o->lock = 1;
         break;
+      case OPT_POSITIONS:
+        o->positions = 1;
+        break;
       case OPT_HELP:
         print_help();
         finish_output(stdout);
@@ -205,9 +213,11 @@ static void parse_options(conv_options *o, int argc, char **argv) {
   }
 }
 
-// Writes one element that is not a list, or the "(" that opens one.
-static void put_element_start(sexp_compound_token *token, sexp_output *output, sexp_mode mode_out,
-                              uint32_t indent) {
+// Writes one element that is not a list, or the "(" that opens one. The
+// parser reading from `input` never hands over the kinds it reports as
+// faults itself.
+static void put_element_start(sexp_input *input, sexp_compound_token *token, sexp_output *output,
+                              sexp_mode mode_out, uint32_t indent) {
   switch (token->type) {
     case SEXP_STRING:
       sexp_put_string(output, mode_out, &token->string);
@@ -228,11 +238,11 @@ static void put_element_start(sexp_compound_token *token, sexp_output *output, s
       sexp_put_plain_char(output, '(');
       break;
     case SEXP_LIST_END:
-      die(msg_unmatched_end_of_list);
+      sexp_input_fail(input, msg_unmatched_end_of_list);
     case SEXP_EOF:
-      die(msg_unexpected_eof);
+      sexp_input_fail(input, msg_unexpected_eof);
     case SEXP_CODING_END:
-      die("Unexpected end of coding.\n");
+      sexp_input_fail(input, "Unexpected end of coding.\n");
     default:
       // The parser consumes display and transport delimiters itself.
       std::abort();
@@ -294,7 +304,7 @@ static void convert_item(sexp_layout_stack *stack, sexp_parser *parser, sexp_com
   sexp_layout_stack_empty(stack);
   uint64_t depth = 0;  // open lists of this item
   for (;;) {
-    put_element_start(token, output, mode_out, indent);
+    put_element_start(parser->input, token, output, mode_out, indent);
     if (token->type == SEXP_LIST_START) {
       depth++;
       if (advanced) sexp_layout_stack_push(stack, indent);
@@ -347,6 +357,8 @@ void conv_run_clear(conv_run *run) {
 
 int trevex_run(conv_run *run, const conv_options *o, FILE *in, FILE *out) {
   sexp_input_init(&run->input, in);
+  // Standard input is the only stream the program reads.
+  if (o->positions) sexp_input_count_positions(&run->input, "stdin");
   sexp_parse_init(&run->parser, &run->input, SEXP_ADVANCED);
   sexp_output_init(&run->output, out, o->width, o->prefer_hex);
 
@@ -368,7 +380,7 @@ int trevex_run(conv_run *run, const conv_options *o, FILE *in, FILE *out) {
 
   sexp_get_char(&run->input);
   sexp_parse(&run->parser, &run->token);
-  if (run->token.type == SEXP_EOF && o->once) die("trevex: No input expression.\n");
+  if (run->token.type == SEXP_EOF && o->once) sexp_input_fail(&run->input, "trevex: No input expression.\n");
 
   // The runs may go on into the items after the first, writing the line
   // break below themselves in the advanced syntax, but not with --once or

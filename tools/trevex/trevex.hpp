@@ -31,6 +31,7 @@ struct conv_options {
   int lock;        // lock the output file before starting
   uint32_t width;  // line width for encoded text; 0: no limit
   const orvik_hash *hash;  // set: write digests instead of expressions
+  int positions;  // precede each error in the input with its place in it
 };
 
 // The records of one run.
