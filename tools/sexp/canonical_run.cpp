@@ -2,6 +2,7 @@
 // Canonical runs; contract in canonical_run.hpp.
 #include "sexp/canonical_run.hpp"
 
+#include <array>
 #include <cstring>
 
 #include "sexp/byte_class.hpp"
@@ -42,6 +43,19 @@ namespace {
   text->put(from, static_cast<size_t>(upto - from), static_cast<size_t>(cur.window.end - from));
 }
 
+// "n:" for each n up to 32: its text, and its size in the last byte.
+inline constexpr std::array<std::array<uint8_t, 4>, 33> length_prefixes = [] {
+  std::array<std::array<uint8_t, 4>, 33> t{};
+  for (uint32_t n = 0; n <= 32; n++) {
+    const uint8_t digits = n < 10 ? 1 : 2;
+    if (n >= 10) t[n][0] = static_cast<uint8_t>('0' + n / 10);
+    t[n][digits - 1] = static_cast<uint8_t>('0' + n % 10);
+    t[n][digits] = ':';
+    t[n][3] = static_cast<uint8_t>(digits + 1);
+  }
+  return t;
+}();
+
 // The plain elements (run_take_plain) in their canonical form, written at
 // o in the stage's room, which is taken once for all of them.
 struct plain_writer {
@@ -75,12 +89,15 @@ struct plain_writer {
     if (size > 16) std::memcpy(o + 16, bytes + 16, 32);
     o += size;
   }
+  // A token of up to 32 bytes after its length, "n:" stored as four bytes
+  // from a table, and its bytes as 32: the window holds 16 bytes past it.
   void token(const uint8_t *bytes, size_t size, uint64_t) {
     if (o > safe) refill();
-    o = sexp_format_length(static_cast<uint32_t>(size), o);
-    *o++ = ':';
-    // The window holds 16 bytes past a token of up to 32.
-    put_short(bytes, size);
+    const std::array<uint8_t, 4> &prefix = length_prefixes[size];
+    std::memcpy(o, prefix.data(), 4);
+    o += prefix[3];
+    std::memcpy(o, bytes, 32);
+    o += size;
   }
   // Text copied as it stands, of which 48 bytes may be read.
   void copy(const uint8_t *bytes, size_t size) {
