@@ -800,12 +800,19 @@ TEST(ReaderRuns, CodedStringsInRuns) {
 // and all, against the same conversion one byte at a time.
 TEST(ReaderRuns, EncodedFormsAroundTheWidth) {
   std::string input;
-  for (size_t length = 1; length <= 52; length++) {
+  std::vector<size_t> lengths;
+  for (size_t length = 1; length <= 52; length++) lengths.push_back(length);
+  // Around the longest that a run formats itself, and beyond.
+  for (size_t length : {100, 255, 299, 510, 511, 512, 513, 700}) lengths.push_back(length);
+  for (size_t length : lengths) {
     std::string bytes;
     for (size_t i = 0; i < length; i++) bytes += static_cast<char>((i * 37 + length) % 256 | (i == 0));
     bytes[0] = '\x01';
     const std::string s = std::to_string(length) + ":" + bytes;
     input += "(" + std::string(length % 9, 'p') + " " + s + " " + s + ")";
+    // Indented deeper than one copy of the spaces holds, where a break
+    // takes the writer's own.
+    if (length % 7 == 0 || length > 52) input += "(" + std::string(70 + length % 23, 'd') + " " + s + " " + s + ")";
   }
   for (uint32_t width : {0u, 1u, 10u, 20u, 33u, 64u, 200u})
     for (const char *syntax : {"advanced", "hex"}) {
