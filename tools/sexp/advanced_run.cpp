@@ -152,6 +152,12 @@ struct plain_layout {
   [[gnu::always_inline]] void quoted(const uint8_t *bytes, size_t size, uint64_t depth) {
     string({-1, bytes, size, RUN_QUOTED}, depth);
   }
+  // Decoded, its own bytes alone readable.
+  [[gnu::always_inline]] void coded(const uint8_t *bytes, size_t size, uint64_t depth) {
+    text->reserve(break_room + plain_room);
+    *ind = place(text, frames, depth);
+    put_string(text, {-1, bytes, size, RUN_CODED}, end, prefer_hex);
+  }
   [[gnu::always_inline]] void display(const run_string &hint, const run_string &s, uint64_t depth) {
     text->reserve(break_room + 1 + plain_room);
     *ind = place(text, frames, depth);
@@ -162,6 +168,32 @@ struct plain_layout {
     put_string(text, s, end, prefer_hex);
   }
 };
+
+// What a run keeps while it writes: its text, the layout's frames with the
+// innermost held apart, the indentation, and the writer's choice of hex.
+struct run_state {
+  run_staged_text text;
+  sexp_layout_held frames;
+  uint32_t ind;
+  int prefer_hex;
+};
+
+// The plain elements of one syntax or the other, in the canonical syntax
+// (run_take_canonical_plain) or in any (run_take_plain), each loop a
+// function of its own, which works on copies of the cursor and the state,
+// handed back at its end: so each keeps them in registers, laid out for
+// its own loop whatever the other's.
+template <bool canonical>
+[[gnu::noinline]] bool take_plain(run_cursor *cur, run_state *state, bool next_items) {
+  run_cursor c = *cur;
+  run_state st = *state;
+  plain_layout plain{&st.text, &st.frames, &st.ind, c.window.end, st.prefer_hex};
+  const bool more =
+      canonical ? run_take_canonical_plain(&c, plain, next_items) : run_take_plain(&c, plain, next_items);
+  *cur = c;
+  *state = st;
+  return more;
+}
 
 }  // namespace
 
@@ -183,13 +215,13 @@ void sexp_copy_advanced_run(sexp_parser *parser, sexp_compound_token *token, sex
   // The text, the layout's innermost frame and the indentation are the
   // run's locals until it ends.
   run_stage stage;
-  run_staged_text text(output, &stage);
-  sexp_layout_held frames = sexp_layout_hold(stack);
-  uint32_t ind = *indent;
-  run_element e{};
   const int prefer_hex = sexp_output_prefer_hex(output);
-  plain_layout plain{&text, &frames, &ind, end, prefer_hex};
-  while (run_take_canonical_plain(&cur, plain, next_items) && run_take_plain(&cur, plain, next_items) &&
+  run_state st{run_staged_text(output, &stage), sexp_layout_hold(stack), *indent, prefer_hex};
+  run_staged_text &text = st.text;
+  sexp_layout_held &frames = st.frames;
+  uint32_t &ind = st.ind;
+  run_element e{};
+  while (take_plain<true>(&cur, &st, next_items) && take_plain<false>(&cur, &st, next_items) &&
          run_next(&cur, &e, advanced)) {
     if (e.kind == RUN_LIST_END) {
       text.put(')');

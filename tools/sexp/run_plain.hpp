@@ -29,7 +29,9 @@
 // w.quoted(bytes, size, depth) (the text between the quotes),
 // w.display(hint, string, depth) (a display hint and its string, each
 // verbatim, quoted or a bare token, as run_next finds them) and
-// w.comment(text, size) (a comment as run_next finds it); w.start() comes
+// w.comment(text, size) (a comment as run_next finds it) and w.coded(bytes,
+// size, depth) (a "#...#" or "|...|" string decoded into the token's
+// buffer, also as a display hint's string); w.start() comes
 // before them and w.finish() after. A
 // writer with Writer::masked_tokens true has its tokens found with masks
 // (run_short_token_end). It is one loop of its own, which holds the cursor
@@ -118,7 +120,11 @@ template <class Writer>
           run_string hint, text;
           const uint8_t *const hint_end = run_string_at(s[1], s + 2, window, end, true, &cur->token->display, &hint);
           if (!hint_end || end - hint_end < 2 || hint_end[0] != ']') break;
-          const uint8_t *const next = run_string_at(hint_end[1], hint_end + 2, window, end, true, string, &text);
+          const uint8_t *next;
+          if constexpr (requires { w.coded(s, size_t{0}, depth); })
+            next = run_any_string_at(hint_end[1], hint_end + 2, window, end, true, string, &text);
+          else
+            next = run_string_at(hint_end[1], hint_end + 2, window, end, true, string, &text);
           if (!next || next == end) break;
           w.display(hint, text, depth);
           taken = s = next;
@@ -133,6 +139,18 @@ template <class Writer>
           if (!nl || !sexp_string_room(string, static_cast<size_t>(nl - s))) break;
           w.comment(s, static_cast<size_t>(nl - s));
           taken = s = nl;
+        } else {
+          break;
+        }
+      } else if (c == '#' || c == '|') {
+        if constexpr (requires { w.coded(s, size_t{0}, depth); }) {
+          // Decoded into the token's buffer, as run_next decodes it, the
+          // byte after it in the window.
+          size_t size = 0;
+          const uint8_t *const next = run_coded_at(c, s + 1, end, string, &size);
+          if (!next || next == end) break;
+          w.coded(string->contents, size, depth);
+          taken = s = next;
         } else {
           break;
         }

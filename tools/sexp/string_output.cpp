@@ -130,35 +130,45 @@ sexp_encoded_text sexp_format_encoded(sexp_advanced_form form, const uint8_t *s,
   const bool hex = form == SEXP_FORM_HEX;
   const orvik_armor *coding = hex ? &orvik_base16 : &orvik_base64;
   const uint8_t delimiter = hex ? '#' : '|';
-  uint8_t chars[2 * sexp_encoded_max + 4];
   base64_encode_ctx ctx;
   coding->encode_init(&ctx);
-  const size_t wrapped = coding->encode_update(&ctx, chars, size, s);
-  const size_t total = wrapped + coding->encode_final(&ctx, chars + wrapped);
   uint8_t *p = to;
   *p++ = delimiter;
   const uint32_t indent = column + 1;
+  const uint64_t limit = std::max(uint64_t{width}, uint64_t{indent} + 10);
+  // Text that ends before the limit meets no break: encoded in place.
+  if (!width || limit - indent >= coding->encode_length(size)) {
+    p += coding->encode_update(&ctx, p, size, s);
+    p += coding->encode_final(&ctx, p);
+    *p++ = delimiter;
+    return {static_cast<size_t>(p - to), 0};
+  }
+  // Else encoded apart, and copied a line at a time, 16 bytes at once:
+  // the bytes past a line land where the next piece goes.
+  uint8_t chars[2 * sexp_encoded_max + 4 + 16];
+  const size_t wrapped = coding->encode_update(&ctx, chars, size, s);
+  const size_t total = wrapped + coding->encode_final(&ctx, chars + wrapped);
+  if (indent >= sexp_newline_spaces.size()) return {0, 0};
+  const auto copy = [](uint8_t *to, const uint8_t *from, size_t n) {
+    for (size_t k = 0; k < n; k += 16) std::memcpy(to + k, from + k, 16);
+  };
   uint8_t *line = nullptr;
   size_t i = 0;
-  if (width) {
-    const uint64_t limit = std::max(uint64_t{width}, uint64_t{indent} + 10);
-    // The line from pos on holds limit - pos characters; the rest of the
-    // wrapped ones, when more, go on after a break.
-    for (uint64_t pos = indent; limit - pos < wrapped - i; pos = indent) {
-      const size_t take = static_cast<size_t>(limit - pos);
-      std::memcpy(p, chars + i, take);
-      p += take;
-      i += take;
-      if (indent >= sexp_newline_spaces.size()) return {0, 0};
-      std::memcpy(p, sexp_newline_spaces.data(), 1 + size_t{indent});
-      line = p + 1;
-      p = line + indent;
-    }
+  // The line from pos on holds limit - pos characters; the rest of the
+  // wrapped ones, when more, go on after a break.
+  for (uint64_t pos = indent; limit - pos < wrapped - i; pos = indent) {
+    const size_t take = static_cast<size_t>(limit - pos);
+    copy(p, chars + i, take);
+    p += take;
+    i += take;
+    std::memcpy(p, sexp_newline_spaces.data(), sexp_newline_spaces.size());
+    line = p + 1;
+    p = line + indent;
   }
-  std::memcpy(p, chars + i, total - i);
+  copy(p, chars + i, total - i);
   p += total - i;
   *p++ = delimiter;
-  assert(static_cast<size_t>(p - to) <= sexp_encoded_room(size));
+  assert(static_cast<size_t>(p - to) + 16 <= sexp_encoded_room(size));
   return {static_cast<size_t>(p - to), line ? static_cast<size_t>(line - to) : 0};
 }
 

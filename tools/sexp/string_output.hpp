@@ -41,10 +41,11 @@ struct sexp_encoded_text {
 };
 inline constexpr uint32_t sexp_encoded_max = 512;
 // Base16's characters, more than base64's with its final group; each line
-// after a break holds ten of them or more.
+// after a break holds ten of them or more. Copies of whole vectors and of
+// the whole table of spaces may store past the text.
 constexpr size_t sexp_encoded_room(size_t size) {
   const size_t chars = 2 * size + 4;
-  return 2 + chars + chars / 10 * sexp_newline_spaces.size();
+  return 2 + chars + (chars / 10 + 1) * sexp_newline_spaces.size() + 16;
 }
 sexp_encoded_text sexp_format_encoded(sexp_advanced_form form, const uint8_t *s, uint32_t size, uint32_t column,
                                       uint32_t width, uint8_t *to);
