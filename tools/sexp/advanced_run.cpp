@@ -21,15 +21,21 @@ namespace {
 constexpr size_t plain_room = 2 + 32;
 constexpr size_t break_room = sexp_newline_spaces.size();
 
+// sexp_short_string_class out of line, for the strings that are not the
+// commonest: so the run's loops hold only the test of the short ones.
+[[gnu::noinline]] uint8_t string_class(const uint8_t *s, size_t size, size_t readable) {
+  return sexp_short_string_class(s, size, readable);
+}
+
 // The class bits of a string (sexp_string_class), whose bytes may be read
-// up to `readable` (at least 32 where `wide`): a bare token's are known.
+// up to `readable` (at least 16 where `wide`): a bare token's are known.
 template <bool wide>
 [[gnu::always_inline]] inline uint8_t string_bits(const run_string &s, size_t readable) {
   if (s.syntax == RUN_TOKEN) return 0;
 #ifdef __SSE2__
-  if (wide && s.span_size - 1 < 32) return sexp_masked_string_class(s.span, s.span_size, readable);
+  if (wide && s.span_size - 1 < 16) return sexp_masked_string_class16(s.span, s.span_size, readable);
 #endif
-  return sexp_short_string_class(s.span, s.span_size, readable);
+  return string_class(s.span, s.span_size, readable);
 }
 
 // A string in a form that the writer's string output gives it: an encoded

@@ -158,24 +158,26 @@ inline constexpr std::array<uint8_t, 256> sexp_byte_class = [] {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(special, printable)));
 }
 
-// sexp_string_class of a string of 1 to 32 bytes at s, where 16 bytes may
-// be read at s and, for more than 16, 32: a string of token characters is
-// a token but for a leading digit, one of bytes that stand between quotes
-// as they are is neither a token nor escaped, and only any other takes
-// the whole class. One mask of each kind for up to 16 bytes; of a longer
-// string, the last 16 are tested as a token only where the first are.
-[[gnu::always_inline]] inline uint8_t sexp_masked_string_class(const uint8_t *s, size_t size, size_t readable) {
-  if (size <= 16) {
-    const unsigned counted = (2u << (size - 1)) - 1;
-    if ((sexp_token_char_mask16(s) & counted) == counted) return sexp_is_digit(s[0]) ? BYTE_NOT_TOKEN : 0;
-    if ((sexp_plain_quoted_mask16(s) & counted) == counted) return BYTE_NOT_TOKEN;
-  } else {
-    const uint32_t counted = static_cast<uint32_t>((uint64_t{2} << (size - 1)) - 1);
-    if (sexp_token_char_mask16(s) == 0xffff && (sexp_token_char_mask16(s + 16) | ~counted >> 16) == 0xffff)
-      return sexp_is_digit(s[0]) ? BYTE_NOT_TOKEN : 0;
-    const uint32_t plain = sexp_plain_quoted_mask16(s) | sexp_plain_quoted_mask16(s + 16) << 16;
-    if ((plain & counted) == counted) return BYTE_NOT_TOKEN;
-  }
+// sexp_string_class of a string of 1 to 16 bytes at s, where 16 bytes may
+// be read: a string of token characters is a token but for a leading
+// digit, one of bytes that stand between quotes as they are is neither a
+// token nor escaped, and only any other takes the whole class. One mask of
+// each kind.
+[[gnu::always_inline]] inline uint8_t sexp_masked_string_class16(const uint8_t *s, size_t size, size_t readable) {
+  const unsigned counted = (2u << (size - 1)) - 1;
+  if ((sexp_token_char_mask16(s) & counted) == counted) return sexp_is_digit(s[0]) ? BYTE_NOT_TOKEN : 0;
+  if ((sexp_plain_quoted_mask16(s) & counted) == counted) return BYTE_NOT_TOKEN;
+  return sexp_string_class(s, size, readable);
+}
+
+// The same of a string of 17 to 32 bytes, where 32 bytes may be read: the
+// last 16 are tested as a token only where the first are.
+[[gnu::always_inline]] inline uint8_t sexp_masked_string_class32(const uint8_t *s, size_t size, size_t readable) {
+  const uint32_t counted = static_cast<uint32_t>((uint64_t{2} << (size - 1)) - 1);
+  if (sexp_token_char_mask16(s) == 0xffff && (sexp_token_char_mask16(s + 16) | ~counted >> 16) == 0xffff)
+    return sexp_is_digit(s[0]) ? BYTE_NOT_TOKEN : 0;
+  const uint32_t plain = sexp_plain_quoted_mask16(s) | sexp_plain_quoted_mask16(s + 16) << 16;
+  if ((plain & counted) == counted) return BYTE_NOT_TOKEN;
   return sexp_string_class(s, size, readable);
 }
 #endif
@@ -185,8 +187,8 @@ inline constexpr std::array<uint8_t, 256> sexp_byte_class = [] {
 // bytes past it do not count.
 [[gnu::always_inline]] inline uint8_t sexp_short_string_class(const uint8_t *s, size_t size, size_t readable) {
 #ifdef __SSE2__
-  if ((size - 1 < 16 && readable >= 16) || (size - 1 < 32 && readable >= 32))
-    return sexp_masked_string_class(s, size, readable);
+  if (size - 1 < 16 && readable >= 16) return sexp_masked_string_class16(s, size, readable);
+  if (size - 1 < 32 && readable >= 32) return sexp_masked_string_class32(s, size, readable);
 #endif
   return sexp_string_class(s, size, readable);
 }
