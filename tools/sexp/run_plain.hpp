@@ -42,8 +42,21 @@
 // or with a check to make, which is then run_next's, and at once at the
 // current character, before the window. False where run_take would have
 // stopped the run.
+// The string after a display hint in run_take_plain: with `coded`, also a
+// "#...#" or "|...|" string (run_any_string_at).
+template <bool coded>
+[[gnu::always_inline]] inline const uint8_t *run_display_string_at(uint8_t first, const uint8_t *p,
+                                                                   const uint8_t *window, const uint8_t *end,
+                                                                   orvik_buffer *buffer, run_string *s) {
+  if constexpr (coded)
+    return run_any_string_at(first, p, window, end, true, buffer, s);
+  else
+    return run_string_at(first, p, window, end, true, buffer, s);
+}
+
 template <class Writer>
 [[gnu::always_inline]] inline bool run_take_plain(run_cursor *cur, Writer &w, bool next_items) {
+  constexpr bool coded = requires(Writer &x, const uint8_t *b) { x.coded(b, size_t{0}, uint64_t{0}); };
   const uint8_t *const end = cur->window.end;
   if (!cur->advanced || cur->p == cur->window.begin || end - cur->p < 64) return true;
   const uint8_t *const limit = end - 64;
@@ -120,11 +133,8 @@ template <class Writer>
           run_string hint, text;
           const uint8_t *const hint_end = run_string_at(s[1], s + 2, window, end, true, &cur->token->display, &hint);
           if (!hint_end || end - hint_end < 2 || hint_end[0] != ']') break;
-          const uint8_t *next;
-          if constexpr (requires { w.coded(s, size_t{0}, depth); })
-            next = run_any_string_at(hint_end[1], hint_end + 2, window, end, true, string, &text);
-          else
-            next = run_string_at(hint_end[1], hint_end + 2, window, end, true, string, &text);
+          const uint8_t *const next =
+              run_display_string_at<coded>(hint_end[1], hint_end + 2, window, end, string, &text);
           if (!next || next == end) break;
           w.display(hint, text, depth);
           taken = s = next;
@@ -142,8 +152,8 @@ template <class Writer>
         } else {
           break;
         }
-      } else if (c == '#' || c == '|') {
-        if constexpr (requires { w.coded(s, size_t{0}, depth); }) {
+      } else if (coded && (c == '#' || c == '|')) {
+        if constexpr (coded) {
           // Decoded into the token's buffer, as run_next decodes it, the
           // byte after it in the window.
           size_t size = 0;
@@ -151,8 +161,6 @@ template <class Writer>
           if (!next || next == end) break;
           w.coded(string->contents, size, depth);
           taken = s = next;
-        } else {
-          break;
         }
       } else {
         break;
