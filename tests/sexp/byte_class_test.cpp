@@ -60,6 +60,11 @@ TEST(TokenChars, StringClassAgreesWithTheTable) {
                 << "byte " << c << " at " << at << " of " << size << ", " << readable << " readable";
             EXPECT_EQ(sexp_short_string_class(bytes, size, readable), expected)
                 << "byte " << c << " at " << at << " of " << size << ", " << readable << " readable";
+            // As far as the form needs: the same bits, but for whether a
+            // byte is escaped where the string cannot be quoted.
+            const uint8_t unquotable = expected & BYTE_NOT_QUOTABLE ? BYTE_ESCAPED : 0;
+            EXPECT_EQ(sexp_string_class<true>(bytes, size, readable) & ~unquotable, expected & ~unquotable)
+                << "byte " << c << " at " << at << " of " << size << ", " << readable << " readable";
           }
         }
   EXPECT_EQ(sexp_string_class(nullptr, 0, 0), BYTE_NOT_TOKEN);

@@ -22,8 +22,10 @@ constexpr size_t plain_room = 2 + 32;
 constexpr size_t break_room = sexp_newline_spaces.size();
 
 // sexp_short_string_class out of line, for the strings that are not the
-// commonest: so the run's loops hold only the test of the short ones.
+// commonest: so the run's loops hold only the test of the short ones. A
+// longer string is classified only as far as its form needs.
 [[gnu::noinline]] uint8_t string_class(const uint8_t *s, size_t size, size_t readable) {
+  if (size > 32) return sexp_string_class<true>(s, size, readable);
   return sexp_short_string_class(s, size, readable);
 }
 

@@ -109,7 +109,12 @@ inline constexpr std::array<uint8_t, 256> sexp_byte_class = [] {
 // digit would be read back as a length prefix, and an empty string is no
 // token. `readable` bytes may be read at s (at least size): 16 bytes are
 // classified at once while that many may be read, with vector compares
-// where the CPU has them; the bytes past the string do not count.
+// where the CPU has them; the bytes past the string do not count. With
+// form_only, only as far as the string's form needs: once a byte rules
+// out the quoted form (BYTE_NOT_QUOTABLE, which a token's bytes never
+// have either), the form is an encoded one whatever the bytes after it,
+// and they are not looked at (BYTE_ESCAPED may then be missing).
+template <bool form_only = false>
 [[gnu::always_inline]] inline uint8_t sexp_string_class(const uint8_t *s, size_t size, size_t readable) {
   constexpr uint8_t form_bits = BYTE_NOT_TOKEN | BYTE_NOT_QUOTABLE | BYTE_ESCAPED;
   if (size == 0) return BYTE_NOT_TOKEN;
@@ -137,6 +142,7 @@ inline constexpr std::array<uint8_t, 256> sexp_byte_class = [] {
     if ((sexp_token_char_mask16(s + i) & counted) != counted) bits |= BYTE_NOT_TOKEN;
     if (not_quotable & counted) bits |= BYTE_NOT_QUOTABLE;
     if (escaped & counted) bits |= BYTE_ESCAPED;
+    if (form_only && (bits & BYTE_NOT_QUOTABLE)) return bits;
   }
 #else
   (void)readable;

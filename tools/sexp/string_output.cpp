@@ -204,7 +204,7 @@ void sexp_put_chosen_form(sexp_output *output, sexp_advanced_form form, uint8_t 
 }
 
 void sexp_put_advanced_form(sexp_output *output, const uint8_t *s, uint32_t size, size_t readable) {
-  const uint8_t bits = sexp_string_class(s, size, readable);
+  const uint8_t bits = sexp_string_class<true>(s, size, readable);
   sexp_put_chosen_form(output, sexp_choose_advanced_form(bits, output->prefer_hex), bits, s, size, readable);
 }
 
