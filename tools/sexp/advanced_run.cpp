@@ -29,11 +29,18 @@ constexpr size_t break_room = sexp_newline_spaces.size();
   return sexp_short_string_class(s, size, readable);
 }
 
+// The same of a string decoded from "#...#" or "|...|", which holds binary
+// bytes more often than not: classified at once as far as its form needs.
+[[gnu::noinline]] uint8_t decoded_class(const uint8_t *s, size_t size, size_t readable) {
+  return sexp_string_class<true>(s, size, readable);
+}
+
 // The class bits of a string (sexp_string_class), whose bytes may be read
 // up to `readable` (at least 16 where `wide`): a bare token's are known.
 template <bool wide>
 [[gnu::always_inline]] inline uint8_t string_bits(const run_string &s, size_t readable) {
   if (s.syntax == RUN_TOKEN) return 0;
+  if (s.syntax == RUN_CODED) return decoded_class(s.span, s.span_size, readable);
 #ifdef __SSE2__
   if (wide && s.span_size - 1 < 16) return sexp_masked_string_class16(s.span, s.span_size, readable);
 #endif
