@@ -36,8 +36,8 @@ TEST(TokenChars, ExactlyTheSeventyCharacters) {
   }
 }
 
-// The class of a string computed 16 bytes at a time, and its plain kind,
-// agree with the table, byte by byte: every byte value at every place of strings of 1 to
+// The class of a string computed 16 bytes at a time, and with the masks
+// of the short strings, agree with the table, byte by byte: every byte value at every place of strings of 1 to
 // 40 bytes, read with and without bytes to spare after them, among token
 // characters and among others.
 TEST(TokenChars, StringClassAgreesWithTheTable) {
@@ -54,20 +54,21 @@ TEST(TokenChars, StringClassAgreesWithTheTable) {
           uint8_t expected = sexp_is_digit(bytes[0]) ? BYTE_NOT_TOKEN : 0;
           for (size_t i = 0; i < size; i++) expected |= sexp_byte_class[bytes[i]];
           expected &= form_bits;
-          // The plain forms, told apart by masks of their own.
-          const sexp_plain_kind plain = !(expected & BYTE_NOT_TOKEN) ? SEXP_PLAIN_TOKEN
-                                        : expected & (BYTE_NOT_QUOTABLE | BYTE_ESCAPED) ? SEXP_PLAIN_NONE
-                                                                                         : SEXP_PLAIN_QUOTED;
           for (size_t readable : {size, size + 1, size_t{16}, size_t{32}, sizeof bytes}) {
             if (readable < size) continue;
             EXPECT_EQ(sexp_string_class(bytes, size, readable), expected)
                 << "byte " << c << " at " << at << " of " << size << ", " << readable << " readable";
-            EXPECT_EQ(sexp_string_plain_kind(bytes, size, readable), plain)
+            EXPECT_EQ(sexp_short_string_class(bytes, size, readable), expected)
+                << "byte " << c << " at " << at << " of " << size << ", " << readable << " readable";
+            // As far as the form needs: the same bits, but for whether a
+            // byte is escaped where the string cannot be quoted.
+            const uint8_t unquotable = expected & BYTE_NOT_QUOTABLE ? BYTE_ESCAPED : 0;
+            EXPECT_EQ(sexp_string_class<true>(bytes, size, readable) & ~unquotable, expected & ~unquotable)
                 << "byte " << c << " at " << at << " of " << size << ", " << readable << " readable";
           }
         }
   EXPECT_EQ(sexp_string_class(nullptr, 0, 0), BYTE_NOT_TOKEN);
-  EXPECT_EQ(sexp_string_plain_kind(nullptr, 0, 0), SEXP_PLAIN_QUOTED);
+  EXPECT_EQ(sexp_short_string_class(nullptr, 0, 0), BYTE_NOT_TOKEN);
 }
 
 }  // namespace

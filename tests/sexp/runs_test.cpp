@@ -425,6 +425,43 @@ TEST(ReaderRuns, PlainElementsAroundTheirLimits) {
   }
 }
 
+// Canonical text laid out in the advanced syntax, whose elements the
+// advanced run takes in a loop of their own up to 64 bytes before the end
+// of the window: strings of the lengths around one and two digits and
+// around the 32 bytes copied at once, that are written as tokens, quoted
+// or encoded, display hints, lists, and the elements that end the loop
+// (white space, advanced strings, a hint of another kind), in windows
+// whose end falls everywhere around those 64 bytes, at widths that break
+// the encoded ones everywhere.
+TEST(ReaderRuns, CanonicalElementsLaidOut) {
+  auto verbatim = [](const std::string &bytes) { return std::to_string(bytes.size()) + ":" + bytes; };
+  std::string input = "(";
+  for (size_t length : {0, 1, 2, 9, 10, 11, 31, 32, 33, 47, 48, 49, 99, 100}) {
+    const std::string token(length, static_cast<char>('a' + length % 26));
+    std::string spaced = token, binary = token;
+    if (length) spaced[length / 2] = ' ';
+    if (length) binary[0] = '\x01';
+    input += "(" + verbatim(token) + verbatim(spaced) + verbatim(binary) + "[" + verbatim(token) + "]" +
+             verbatim(binary) + "((" + verbatim(spaced) + ")" + verbatim(token) + "))";
+  }
+  for (const char *after : {" ", "x", "\"q\"", "#61#", "[h]v", "[2:ab]#6162#", "[2:ab]x", "(\n1:a)"})
+    input += "(1:a(2:bc)" + std::string(after) + "3:def)";
+  input += ")";
+  std::vector<size_t> windows = {100000};
+  for (size_t w = 60; w <= 140; w++) windows.push_back(w);
+  for (uint32_t width : {0u, 5u, 20u, 64u})
+    for (const char *syntax : {"advanced", "hex"}) {
+      run_setup s{syntax};
+      s.width = width;
+      expect_same_in_chunks(s, input, "canonical laid out, width " + std::to_string(width), windows);
+    }
+  // Items one after another, with --once too.
+  std::string items;
+  for (int i = 0; i < 30; i++) items += "(4:item" + verbatim(std::to_string(i)) + "(1:a1:b))";
+  expect_same_in_chunks({"advanced"}, items, "canonical items", windows);
+  expect_same_in_chunks({"advanced", true}, items, "canonical items, once", {64, 65, 100, 100000});
+}
+
 // Comments inside lists, which the runs take: as the first, second or a
 // later element, one after another, before a list's end, before elements
 // that end the run (an escaped string, one written encoded, the end of the
@@ -800,12 +837,19 @@ TEST(ReaderRuns, CodedStringsInRuns) {
 // and all, against the same conversion one byte at a time.
 TEST(ReaderRuns, EncodedFormsAroundTheWidth) {
   std::string input;
-  for (size_t length = 1; length <= 52; length++) {
+  std::vector<size_t> lengths;
+  for (size_t length = 1; length <= 52; length++) lengths.push_back(length);
+  // Around the longest that a run formats itself, and beyond.
+  for (size_t length : {100, 255, 299, 510, 511, 512, 513, 700}) lengths.push_back(length);
+  for (size_t length : lengths) {
     std::string bytes;
     for (size_t i = 0; i < length; i++) bytes += static_cast<char>((i * 37 + length) % 256 | (i == 0));
     bytes[0] = '\x01';
     const std::string s = std::to_string(length) + ":" + bytes;
     input += "(" + std::string(length % 9, 'p') + " " + s + " " + s + ")";
+    // Indented deeper than one copy of the spaces holds, where a break
+    // takes the writer's own.
+    if (length % 7 == 0 || length > 52) input += "(" + std::string(70 + length % 23, 'd') + " " + s + " " + s + ")";
   }
   for (uint32_t width : {0u, 1u, 10u, 20u, 33u, 64u, 200u})
     for (const char *syntax : {"advanced", "hex"}) {

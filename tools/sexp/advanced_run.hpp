@@ -6,12 +6,16 @@
 // and where the advanced syntax is read white space, bare tokens, quoted
 // strings without escapes and "#...#" and "|...|" strings) are found whole
 // in the input's window (stdio_window.hpp) with one scan each
-// (run_cursor.hpp). A run places them by the layout's rule
-// (sexp_layout_frame_place, with the innermost frame held in the run's locals)
-// and collects the text of those it writes as tokens, quoted without
-// escapes, or encoded where the width cannot break the text; any other
-// string goes to the writer's string output after the text before it. So
-// the converter reads, parses and writes none of them one token at a time.
+// (run_cursor.hpp), most of them in a loop of their own for each syntax
+// (run_canonical_plain.hpp, run_plain.hpp). A run places them by the
+// layout's rule (sexp_layout_held_place, with the innermost frame held in
+// the run's locals), chooses each string's form by the writer's one rule
+// (sexp_choose_advanced_form) and collects the text of those it writes as
+// tokens, quoted without escapes, or encoded (up to sexp_encoded_max
+// bytes, with the width's line breaks) in a stage of its own
+// (run_text.hpp); any other string goes to the writer's string output
+// after the text before it. So the converter reads, parses and writes none
+// of them one token at a time.
 #ifndef TOOLS_ADVANCED_RUN_HPP
 #define TOOLS_ADVANCED_RUN_HPP
 

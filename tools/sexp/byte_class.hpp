@@ -109,7 +109,12 @@ inline constexpr std::array<uint8_t, 256> sexp_byte_class = [] {
 // digit would be read back as a length prefix, and an empty string is no
 // token. `readable` bytes may be read at s (at least size): 16 bytes are
 // classified at once while that many may be read, with vector compares
-// where the CPU has them; the bytes past the string do not count.
+// where the CPU has them; the bytes past the string do not count. With
+// form_only, only as far as the string's form needs: once a byte rules
+// out the quoted form (BYTE_NOT_QUOTABLE, which a token's bytes never
+// have either), the form is an encoded one whatever the bytes after it,
+// and they are not looked at (BYTE_ESCAPED may then be missing).
+template <bool form_only = false>
 [[gnu::always_inline]] inline uint8_t sexp_string_class(const uint8_t *s, size_t size, size_t readable) {
   constexpr uint8_t form_bits = BYTE_NOT_TOKEN | BYTE_NOT_QUOTABLE | BYTE_ESCAPED;
   if (size == 0) return BYTE_NOT_TOKEN;
@@ -137,6 +142,7 @@ inline constexpr std::array<uint8_t, 256> sexp_byte_class = [] {
     if ((sexp_token_char_mask16(s + i) & counted) != counted) bits |= BYTE_NOT_TOKEN;
     if (not_quotable & counted) bits |= BYTE_NOT_QUOTABLE;
     if (escaped & counted) bits |= BYTE_ESCAPED;
+    if (form_only && (bits & BYTE_NOT_QUOTABLE)) return bits;
   }
 #else
   (void)readable;
@@ -145,14 +151,6 @@ inline constexpr std::array<uint8_t, 256> sexp_byte_class = [] {
   return bits & form_bits;
 }
 
-
-// What a string asks of the advanced syntax's writer, told from its bytes
-// alone: it stands as a bare token, it goes between quotes as it is, or it
-// takes more (an escaped quoted form or an encoded one, which
-// sexp_string_class and sexp_choose_advanced_form tell apart). The first
-// two are exactly the strings that sexp_choose_advanced_form writes as a
-// token, and those it quotes with no byte escaped.
-enum sexp_plain_kind : uint8_t { SEXP_PLAIN_TOKEN, SEXP_PLAIN_QUOTED, SEXP_PLAIN_NONE };
 
 #ifdef __SSE2__
 // Bit i set when p[i] may stand between quotes as it is (printable ASCII
@@ -165,54 +163,40 @@ enum sexp_plain_kind : uint8_t { SEXP_PLAIN_TOKEN, SEXP_PLAIN_QUOTED, SEXP_PLAIN
   const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('"')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\\')));
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(special, printable)));
 }
-#endif
 
-#ifdef __SSE2__
-// The sexp_plain_kind of a string of 1 to 16 bytes at s, where 16 bytes
-// may be read: one token mask, and only when that fails one of the bytes
-// that may stand between quotes as they are.
-[[gnu::always_inline]] inline sexp_plain_kind sexp_string_plain_kind16(const uint8_t *s, size_t size) {
+// sexp_string_class of a string of 1 to 16 bytes at s, where 16 bytes may
+// be read: a string of token characters is a token but for a leading
+// digit, one of bytes that stand between quotes as they are is neither a
+// token nor escaped, and only any other takes the whole class. One mask of
+// each kind.
+[[gnu::always_inline]] inline uint8_t sexp_masked_string_class16(const uint8_t *s, size_t size, size_t readable) {
   const unsigned counted = (2u << (size - 1)) - 1;
-  if ((sexp_token_char_mask16(s) & counted) == counted && !sexp_is_digit(s[0])) return SEXP_PLAIN_TOKEN;
-  return (sexp_plain_quoted_mask16(s) & counted) == counted ? SEXP_PLAIN_QUOTED : SEXP_PLAIN_NONE;
+  if ((sexp_token_char_mask16(s) & counted) == counted) return sexp_is_digit(s[0]) ? BYTE_NOT_TOKEN : 0;
+  if ((sexp_plain_quoted_mask16(s) & counted) == counted) return BYTE_NOT_TOKEN;
+  return sexp_string_class(s, size, readable);
 }
 
-// The same of a string of 17 to 32 bytes, where 32 bytes may be read: a
-// token only where its first 16 bytes are token characters, so that the
-// rest is looked at only then.
-[[gnu::always_inline]] inline sexp_plain_kind sexp_string_plain_kind32(const uint8_t *s, size_t size) {
+// The same of a string of 17 to 32 bytes, where 32 bytes may be read: the
+// last 16 are tested as a token only where the first are.
+[[gnu::always_inline]] inline uint8_t sexp_masked_string_class32(const uint8_t *s, size_t size, size_t readable) {
   const uint32_t counted = static_cast<uint32_t>((uint64_t{2} << (size - 1)) - 1);
-  if (sexp_token_char_mask16(s) == 0xffff && !sexp_is_digit(s[0]) &&
-      (sexp_token_char_mask16(s + 16) | ~counted >> 16) == 0xffff)
-    return SEXP_PLAIN_TOKEN;
+  if (sexp_token_char_mask16(s) == 0xffff && (sexp_token_char_mask16(s + 16) | ~counted >> 16) == 0xffff)
+    return sexp_is_digit(s[0]) ? BYTE_NOT_TOKEN : 0;
   const uint32_t plain = sexp_plain_quoted_mask16(s) | sexp_plain_quoted_mask16(s + 16) << 16;
-  return (plain & counted) == counted ? SEXP_PLAIN_QUOTED : SEXP_PLAIN_NONE;
+  if ((plain & counted) == counted) return BYTE_NOT_TOKEN;
+  return sexp_string_class(s, size, readable);
 }
 #endif
 
-// The sexp_plain_kind of the size bytes at s, of which `readable` may be
-// read (at least size). A string of up to 32 bytes with 32 readable, the
-// commonest, is told with one or two masks of each kind; the bytes past
-// it do not count.
-[[gnu::always_inline]] inline sexp_plain_kind sexp_string_plain_kind(const uint8_t *s, size_t size, size_t readable) {
+// sexp_string_class, where a string of up to 16 bytes with 16 readable, or
+// of up to 32 with 32 (the commonest), is classified with one or two masks of each kind; the
+// bytes past it do not count.
+[[gnu::always_inline]] inline uint8_t sexp_short_string_class(const uint8_t *s, size_t size, size_t readable) {
 #ifdef __SSE2__
-  if (size - 1 < 16 && readable >= 16) return sexp_string_plain_kind16(s, size);
-  if (size - 1 < 32 && readable >= 32) return sexp_string_plain_kind32(s, size);
+  if (size - 1 < 16 && readable >= 16) return sexp_masked_string_class16(s, size, readable);
+  if (size - 1 < 32 && readable >= 32) return sexp_masked_string_class32(s, size, readable);
 #endif
-  const uint8_t bits = sexp_string_class(s, size, readable);
-  if (!(bits & BYTE_NOT_TOKEN)) return SEXP_PLAIN_TOKEN;
-  return bits & (BYTE_NOT_QUOTABLE | BYTE_ESCAPED) ? SEXP_PLAIN_NONE : SEXP_PLAIN_QUOTED;
-}
-
-// sexp_string_plain_kind where at least 32 bytes may be read at s, which
-// then need not be tested.
-[[gnu::always_inline]] inline sexp_plain_kind sexp_string_plain_kind_wide(const uint8_t *s, size_t size,
-                                                                          size_t readable) {
-#ifdef __SSE2__
-  if (size - 1 < 16) return sexp_string_plain_kind16(s, size);
-  if (size - 1 < 32) return sexp_string_plain_kind32(s, size);
-#endif
-  return sexp_string_plain_kind(s, size, readable);
+  return sexp_string_class(s, size, readable);
 }
 
 #endif

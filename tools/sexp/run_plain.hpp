@@ -29,7 +29,9 @@
 // w.quoted(bytes, size, depth) (the text between the quotes),
 // w.display(hint, string, depth) (a display hint and its string, each
 // verbatim, quoted or a bare token, as run_next finds them) and
-// w.comment(text, size) (a comment as run_next finds it); w.start() comes
+// w.comment(text, size) (a comment as run_next finds it) and w.coded(bytes,
+// size, depth) (a "#...#" or "|...|" string decoded into the token's
+// buffer, also as a display hint's string); w.start() comes
 // before them and w.finish() after. A
 // writer with Writer::masked_tokens true has its tokens found with masks
 // (run_short_token_end). It is one loop of its own, which holds the cursor
@@ -40,8 +42,21 @@
 // or with a check to make, which is then run_next's, and at once at the
 // current character, before the window. False where run_take would have
 // stopped the run.
+// The string after a display hint in run_take_plain: with `coded`, also a
+// "#...#" or "|...|" string (run_any_string_at).
+template <bool coded>
+[[gnu::always_inline]] inline const uint8_t *run_display_string_at(uint8_t first, const uint8_t *p,
+                                                                   const uint8_t *window, const uint8_t *end,
+                                                                   orvik_buffer *buffer, run_string *s) {
+  if constexpr (coded)
+    return run_any_string_at(first, p, window, end, true, buffer, s);
+  else
+    return run_string_at(first, p, window, end, true, buffer, s);
+}
+
 template <class Writer>
 [[gnu::always_inline]] inline bool run_take_plain(run_cursor *cur, Writer &w, bool next_items) {
+  constexpr bool coded = requires(Writer &x, const uint8_t *b) { x.coded(b, size_t{0}, uint64_t{0}); };
   const uint8_t *const end = cur->window.end;
   if (!cur->advanced || cur->p == cur->window.begin || end - cur->p < 64) return true;
   const uint8_t *const limit = end - 64;
@@ -118,7 +133,8 @@ template <class Writer>
           run_string hint, text;
           const uint8_t *const hint_end = run_string_at(s[1], s + 2, window, end, true, &cur->token->display, &hint);
           if (!hint_end || end - hint_end < 2 || hint_end[0] != ']') break;
-          const uint8_t *const next = run_string_at(hint_end[1], hint_end + 2, window, end, true, string, &text);
+          const uint8_t *const next =
+              run_display_string_at<coded>(hint_end[1], hint_end + 2, window, end, string, &text);
           if (!next || next == end) break;
           w.display(hint, text, depth);
           taken = s = next;
@@ -135,6 +151,16 @@ template <class Writer>
           taken = s = nl;
         } else {
           break;
+        }
+      } else if (coded && (c == '#' || c == '|')) {
+        if constexpr (coded) {
+          // Decoded into the token's buffer, as run_next decodes it, the
+          // byte after it in the window.
+          size_t size = 0;
+          const uint8_t *const next = run_coded_at(c, s + 1, end, string, &size);
+          if (!next || next == end) break;
+          w.coded(string->contents, size, depth);
+          taken = s = next;
         }
       } else {
         break;

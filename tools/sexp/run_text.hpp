@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "sexp/output.hpp"
 #include "sexp/short_copy.hpp"
@@ -32,6 +33,12 @@ struct run_stage {
   else
     sexp_put_lines(output, static_cast<uint32_t>(size), bytes, static_cast<uint32_t>(line - bytes));
 }
+
+// Where a staged text ends: its next byte, and its last line (or null).
+struct run_text_end {
+  uint8_t *at;
+  uint8_t *line;
+};
 
 // The text collected in a stage held apart from it: the text's own fields
 // are a few pointers, which a run that keeps the text in a local of its own
@@ -86,20 +93,36 @@ struct run_staged_text {
     sexp_copy_short(at, room_left(), data, readable, n);
     at += n;
   }
-  // The column the writer would reach with the text stored up to p, in
-  // room that room() gave and not yet committed.
-  [[gnu::always_inline]] uint32_t column_at(const uint8_t *p) const {
-    return line ? static_cast<uint32_t>(p - line) : sexp_output_column(output) + static_cast<uint32_t>(p - bytes);
+  // Where the text ends, handed to and taken back from a step out of line
+  // that works on a copy of the text.
+  run_text_end end() const { return {at, line}; }
+  void set_end(run_text_end e) {
+    at = e.at;
+    line = e.line;
   }
-  // Stores at p, in room that room() gave for at least
-  // sexp_newline_spaces.size() bytes, a line feed and indent spaces
-  // (indent below that size), and returns the byte after them, which
-  // begins the text's last line.
-  [[gnu::always_inline]] uint8_t *store_newline(uint8_t *p, uint32_t indent) {
-    sexp_copy_short(p, sexp_newline_spaces.size(), sexp_newline_spaces.data(), sexp_newline_spaces.size(),
-                    1 + size_t{indent});
-    line = p + 1;
-    return line + indent;
+  // Room for n bytes (at most the stage's size) for the stores below,
+  // which test for none: one test for all that a whole element stores.
+  [[gnu::always_inline]] void reserve(size_t n) {
+    if (room_left() < n) flush();
+  }
+  [[gnu::always_inline]] void store(uint8_t c) { *at++ = c; }
+  // A line feed and indent spaces (indent below sexp_newline_spaces.size()),
+  // in room that reserve gave for that size: 32 bytes of the table, or the
+  // whole of it, are copied, so that the copy's size is a constant, and the
+  // bytes past the spaces are where the next bytes go.
+  [[gnu::always_inline]] void store_newline(uint32_t indent) {
+    if (indent < 32)
+      std::memcpy(at, sexp_newline_spaces.data(), 32);
+    else
+      std::memcpy(at, sexp_newline_spaces.data(), sexp_newline_spaces.size());
+    line = at + 1;
+    at = line + indent;
+  }
+  // Text formatted at `at` in reserved room: n bytes, of which the last
+  // line begins at offset `last_line` where that is not 0.
+  [[gnu::always_inline]] void stored(size_t n, size_t last_line) {
+    if (last_line) line = at + last_line;
+    at += n;
   }
   // A line feed and indent spaces, copied from sexp_newline_spaces; as
   // sexp_put_lines, only where no region is open and no hash set.
@@ -110,12 +133,8 @@ struct run_staged_text {
       sexp_put_newline(output, static_cast<uint32_t>(indent));
       return;
     }
-    // Room for the whole table, so that the copy's bounds are constants.
-    constexpr size_t table = sexp_newline_spaces.size();
-    uint8_t *p = room(table);
-    sexp_copy_short(p, table, sexp_newline_spaces.data(), table, 1 + indent);
-    line = p + 1;
-    at = p + 1 + indent;
+    reserve(sexp_newline_spaces.size());
+    store_newline(static_cast<uint32_t>(indent));
   }
 };
 

@@ -2,6 +2,7 @@
 // The string writer; contracts in string_output.hpp.
 #include "sexp/string_output.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -117,13 +118,15 @@ static void put_quoted(sexp_output *output, const uint8_t *s, uint32_t size, uin
   sexp_put_char(output, delimiter);
 }
 
-// put_encoded's text for a short string, into a buffer: the region's
-// update never meets the width's limit when the whole text ends before the
-// width, so the text is the delimiters around the encoder's characters.
-size_t sexp_format_short_encoded(sexp_advanced_form form, const uint8_t *s, uint32_t size, uint32_t column,
-                                 uint32_t width, uint8_t *to) {
+// put_encoded's text: the region's wrap rule puts a break before an
+// encoded character (never before the final ones, which leave the region
+// first) wherever the column has reached the larger of the width and the
+// region's indentation plus ten; the region begins after the opening
+// delimiter.
+sexp_encoded_text sexp_format_encoded(sexp_advanced_form form, const uint8_t *s, uint32_t size, uint32_t column,
+                                      uint32_t width, uint8_t *to) {
   assert(form == SEXP_FORM_HEX || form == SEXP_FORM_BASE64);
-  assert(size <= sexp_short_encoded_max);
+  assert(size <= sexp_encoded_max);
   const bool hex = form == SEXP_FORM_HEX;
   const orvik_armor *coding = hex ? &orvik_base16 : &orvik_base64;
   const uint8_t delimiter = hex ? '#' : '|';
@@ -131,14 +134,42 @@ size_t sexp_format_short_encoded(sexp_advanced_form form, const uint8_t *s, uint
   coding->encode_init(&ctx);
   uint8_t *p = to;
   *p++ = delimiter;
-  p += coding->encode_update(&ctx, p, size, s);
-  p += coding->encode_final(&ctx, p);
+  const uint32_t indent = column + 1;
+  const uint64_t limit = std::max(uint64_t{width}, uint64_t{indent} + 10);
+  // Text that ends before the limit meets no break: encoded in place.
+  if (!width || limit - indent >= coding->encode_length(size)) {
+    p += coding->encode_update(&ctx, p, size, s);
+    p += coding->encode_final(&ctx, p);
+    *p++ = delimiter;
+    return {static_cast<size_t>(p - to), 0};
+  }
+  // Else encoded apart, and copied a line at a time, 16 bytes at once:
+  // the bytes past a line land where the next piece goes.
+  uint8_t chars[2 * sexp_encoded_max + 4 + 16];
+  const size_t wrapped = coding->encode_update(&ctx, chars, size, s);
+  const size_t total = wrapped + coding->encode_final(&ctx, chars + wrapped);
+  if (indent >= sexp_newline_spaces.size()) return {0, 0};
+  const auto copy = [](uint8_t *to, const uint8_t *from, size_t n) {
+    for (size_t k = 0; k < n; k += 16) std::memcpy(to + k, from + k, 16);
+  };
+  uint8_t *line = nullptr;
+  size_t i = 0;
+  // The line from pos on holds limit - pos characters; the rest of the
+  // wrapped ones, when more, go on after a break.
+  for (uint64_t pos = indent; limit - pos < wrapped - i; pos = indent) {
+    const size_t take = static_cast<size_t>(limit - pos);
+    copy(p, chars + i, take);
+    p += take;
+    i += take;
+    std::memcpy(p, sexp_newline_spaces.data(), sexp_newline_spaces.size());
+    line = p + 1;
+    p = line + indent;
+  }
+  copy(p, chars + i, total - i);
+  p += total - i;
   *p++ = delimiter;
-  const size_t written = static_cast<size_t>(p - to);
-  assert(written <= sexp_short_encoded_room);
-  // The column after the opening delimiter, and the encoded text.
-  if (width && uint64_t{column} + written - 1 > width) return 0;
-  return written;
+  assert(static_cast<size_t>(p - to) + 16 <= sexp_encoded_room(size));
+  return {static_cast<size_t>(p - to), line ? static_cast<size_t>(line - to) : 0};
 }
 
 // The advanced fast path: a token of 1 to 16 bytes whose buffer holds at
@@ -154,9 +185,9 @@ static inline bool put_short_token(sexp_output *output, const orvik_buffer *stri
          sexp_put_plain(output, s, size, string->alloc);
 }
 
-void sexp_put_advanced_form(sexp_output *output, const uint8_t *s, uint32_t size, size_t readable) {
-  const uint8_t bits = sexp_string_class(s, size, readable);
-  switch (sexp_choose_advanced_form(bits, output->prefer_hex)) {
+void sexp_put_chosen_form(sexp_output *output, sexp_advanced_form form, uint8_t bits, const uint8_t *s,
+                          uint32_t size, size_t readable) {
+  switch (form) {
     case SEXP_FORM_TOKEN:
       sexp_put_bytes(output, s, size, readable);
       break;
@@ -170,6 +201,11 @@ void sexp_put_advanced_form(sexp_output *output, const uint8_t *s, uint32_t size
       put_encoded(output, '|', &orvik_base64, s, size);
       break;
   }
+}
+
+void sexp_put_advanced_form(sexp_output *output, const uint8_t *s, uint32_t size, size_t readable) {
+  const uint8_t bits = sexp_string_class<true>(s, size, readable);
+  sexp_put_chosen_form(output, sexp_choose_advanced_form(bits, output->prefer_hex), bits, s, size, readable);
 }
 
 [[gnu::noinline]] static void put_advanced_string(sexp_output *output, const orvik_buffer *string) {

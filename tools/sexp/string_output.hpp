@@ -27,15 +27,28 @@ inline sexp_advanced_form sexp_choose_advanced_form(uint8_t bits, int prefer_hex
 }
 
 // The encoded advanced form (SEXP_FORM_HEX or SEXP_FORM_BASE64) of a
-// string of at most sexp_short_encoded_max bytes, formatted at `to`, which
-// has room for sexp_short_encoded_room, as sexp_put_advanced_form writes
-// it from column `column` with a width of `width`: the delimiters and the
-// encoded text between them. Returns its size, or 0 where the width could
-// break the text (which only the writer does).
-inline constexpr uint32_t sexp_short_encoded_max = 48;
-inline constexpr size_t sexp_short_encoded_room = 2 + 2 * sexp_short_encoded_max;
-size_t sexp_format_short_encoded(sexp_advanced_form form, const uint8_t *s, uint32_t size, uint32_t column,
-                                 uint32_t width, uint8_t *to);
+// string of at most sexp_encoded_max bytes, formatted at `to`, which has
+// room for sexp_encoded_room(size), as sexp_put_advanced_form writes it
+// from column `column` with a width of `width` and no soft line break
+// pending: the delimiters and the encoded text between them, with the
+// line breaks and indentation that the width puts in. Returns its size
+// and, where it holds a line feed, the offset of the byte after the last
+// one (else 0); a size of 0 where a break would indent deeper than one
+// copy of sexp_newline_spaces holds (which only the writer writes).
+struct sexp_encoded_text {
+  size_t size;
+  size_t line;
+};
+inline constexpr uint32_t sexp_encoded_max = 512;
+// Base16's characters, more than base64's with its final group; each line
+// after a break holds ten of them or more. Copies of whole vectors and of
+// the whole table of spaces may store past the text.
+constexpr size_t sexp_encoded_room(size_t size) {
+  const size_t chars = 2 * size + 4;
+  return 2 + chars + (chars / 10 + 1) * sexp_newline_spaces.size() + 16;
+}
+sexp_encoded_text sexp_format_encoded(sexp_advanced_form form, const uint8_t *s, uint32_t size, uint32_t column,
+                                      uint32_t width, uint8_t *to);
 
 // Writes one string in the canonical form, or in the advanced syntax as a
 // bare token, a quoted string, or a base16 or base64 string.
@@ -43,5 +56,9 @@ void sexp_put_string(sexp_output *output, sexp_mode mode, const orvik_buffer *st
 // sexp_put_string in the advanced syntax for the size bytes at s, of
 // which `readable` may be read (at least size; sexp_string_class).
 void sexp_put_advanced_form(sexp_output *output, const uint8_t *s, uint32_t size, size_t readable);
+// The same in the form that sexp_choose_advanced_form chose from the
+// string's class bits, `bits`.
+void sexp_put_chosen_form(sexp_output *output, sexp_advanced_form form, uint8_t bits, const uint8_t *s,
+                          uint32_t size, size_t readable);
 
 #endif
