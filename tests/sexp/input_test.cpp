@@ -197,15 +197,21 @@ void expect_place(const sexp_input &input, const std::string &text, size_t offse
 
 const size_t chunks[] = {0, 1, 2, 3, 5, 64};
 
+// The input of src's bytes, with positions counted.
+FILE *open_counted(chunked_bytes *src, sexp_input *input) {
+  FILE *f = open_chunked(src);
+  sexp_input_init(input, f);
+  sexp_input_count_positions(input, "stdin");
+  return f;
+}
+
 TEST(Positions, EveryRawCharacterAtEveryBufferEdge) {
   const std::string text = "ab\ncd\n\n\nefg\n;x\n";
   for (size_t chunk : chunks) {
     SCOPED_TRACE(chunk);
     chunked_bytes src{text, chunk};
-    FILE *f = open_chunked(&src);
     sexp_input input;
-    sexp_input_init(&input, f);
-    sexp_input_count_positions(&input, "stdin");
+    FILE *f = open_counted(&src, &input);
     expect_place(input, text, 0);
     for (size_t i = 0; i < text.size(); i++) {
       sexp_get_char(&input);
@@ -227,10 +233,8 @@ TEST(Positions, DecodedBytesAtTheCharacterThatCompletedThem) {
   for (size_t chunk : chunks) {
     SCOPED_TRACE(chunk);
     chunked_bytes src{text, chunk};
-    FILE *f = open_chunked(&src);
     sexp_input input;
-    sexp_input_init(&input, f);
-    sexp_input_count_positions(&input, "stdin");
+    FILE *f = open_counted(&src, &input);
     sexp_get_char(&input);
     sexp_input_start_coding(&input, &orvik_base64, '|');
     for (size_t at : completed_at) {
