@@ -188,9 +188,9 @@ template <bool form_only = false>
 }
 #endif
 
-// sexp_string_class, where a string of up to 16 bytes with 16 readable, or
-// of up to 32 with 32 (the commonest), is classified with one or two masks of each kind; the
-// bytes past it do not count.
+// sexp_string_class, where a string of up to 16 bytes with 16 readable,
+// or of up to 32 with 32 (the commonest), is classified with one or two
+// masks of each kind; the bytes past it do not count.
 [[gnu::always_inline]] inline uint8_t sexp_short_string_class(const uint8_t *s, size_t size, size_t readable) {
 #ifdef __SSE2__
   if (size - 1 < 16 && readable >= 16) return sexp_masked_string_class16(s, size, readable);

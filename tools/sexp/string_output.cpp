@@ -143,12 +143,13 @@ sexp_encoded_text sexp_format_encoded(sexp_advanced_form form, const uint8_t *s,
     *p++ = delimiter;
     return {static_cast<size_t>(p - to), 0};
   }
+  // A break deeper than one copy of the spaces holds is the writer's.
+  if (indent >= sexp_newline_spaces.size()) return {0, 0};
   // Else encoded apart, and copied a line at a time, 16 bytes at once:
   // the bytes past a line land where the next piece goes.
   uint8_t chars[2 * sexp_encoded_max + 4 + 16];
   const size_t wrapped = coding->encode_update(&ctx, chars, size, s);
   const size_t total = wrapped + coding->encode_final(&ctx, chars + wrapped);
-  if (indent >= sexp_newline_spaces.size()) return {0, 0};
   const auto copy = [](uint8_t *to, const uint8_t *from, size_t n) {
     for (size_t k = 0; k < n; k += 16) std::memcpy(to + k, from + k, 16);
   };
