@@ -204,14 +204,14 @@ void sexp_put_chosen_form(sexp_output *output, sexp_advanced_form form, uint8_t 
   }
 }
 
-void sexp_put_advanced_form(sexp_output *output, const uint8_t *s, uint32_t size, size_t readable) {
-  const uint8_t bits = sexp_string_class<true>(s, size, readable);
-  sexp_put_chosen_form(output, sexp_choose_advanced_form(bits, output->prefer_hex), bits, s, size, readable);
-}
-
+// A string in the form sexp_choose_advanced_form gives its class, which
+// is told only as far as the form needs.
 [[gnu::noinline]] static void put_advanced_string(sexp_output *output, const orvik_buffer *string) {
-  if (!put_short_token(output, string))
-    sexp_put_advanced_form(output, string->contents, static_cast<uint32_t>(string->size), string->alloc);
+  if (put_short_token(output, string)) return;
+  const uint32_t size = static_cast<uint32_t>(string->size);
+  const uint8_t bits = sexp_string_class<true>(string->contents, size, string->alloc);
+  sexp_put_chosen_form(output, sexp_choose_advanced_form(bits, output->prefer_hex), bits, string->contents, size,
+                       string->alloc);
 }
 
 void sexp_put_string(sexp_output *output, sexp_mode mode, const orvik_buffer *string) {

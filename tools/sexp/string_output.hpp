@@ -28,7 +28,7 @@ inline sexp_advanced_form sexp_choose_advanced_form(uint8_t bits, int prefer_hex
 
 // The encoded advanced form (SEXP_FORM_HEX or SEXP_FORM_BASE64) of a
 // string of at most sexp_encoded_max bytes, formatted at `to`, which has
-// room for sexp_encoded_room(size), as sexp_put_advanced_form writes it
+// room for sexp_encoded_room(size), as sexp_put_string writes it
 // from column `column` with a width of `width` and no soft line break
 // pending: the delimiters and the encoded text between them, with the
 // line breaks and indentation that the width puts in. Returns its size
@@ -54,10 +54,9 @@ sexp_encoded_text sexp_format_encoded(sexp_advanced_form form, const uint8_t *s,
 // bare token, a quoted string, or a base16 or base64 string.
 void sexp_put_string(sexp_output *output, sexp_mode mode, const orvik_buffer *string);
 // sexp_put_string in the advanced syntax for the size bytes at s, of
-// which `readable` may be read (at least size; sexp_string_class).
-void sexp_put_advanced_form(sexp_output *output, const uint8_t *s, uint32_t size, size_t readable);
-// The same in the form that sexp_choose_advanced_form chose from the
-// string's class bits, `bits`.
+// which `readable` may be read (at least size; sexp_string_class), in the
+// form that sexp_choose_advanced_form chose from the string's class bits,
+// `bits`.
 void sexp_put_chosen_form(sexp_output *output, sexp_advanced_form form, uint8_t bits, const uint8_t *s,
                           uint32_t size, size_t readable);
 
